@@ -1,0 +1,106 @@
+// AmigaOS 4 Exec as the port layer sees it, on the host: memory, libraries and interfaces.
+// Interfaces are reached as on AmigaOS, IExec->AllocVecTags(...): the interface record's methods
+// receive the interface itself as their hidden first argument.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uint8_t uint8;
+typedef int8_t int8;
+typedef uint16_t uint16;
+typedef int16_t int16;
+typedef uint32_t uint32;
+typedef int32_t int32;
+typedef void *APTR;
+typedef const char *CONST_STRPTR;
+typedef char *STRPTR;
+typedef int32_t BOOL;
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+// Tag items: a 32-bit tag and its data. On the host the data is pointer-wide so that a tag can
+// carry a pointer, as it does on the 32-bit system.
+typedef uint32_t Tag;
+struct TagItem {
+    Tag ti_Tag;
+    uintptr_t ti_Data;
+};
+#define TAG_END 0
+#define TAG_DONE 0
+#define TAG_USER 0x80000000u
+
+// Memory attributes.
+#define MEMF_ANY 0x00000000u
+#define MEMF_PRIVATE 0x00000800u
+#define MEMF_SHARED 0x00001000u
+#define MEMF_CLEAR 0x00010000u
+#define MEMF_EXECUTABLE 0x00002000u
+// AllocVecTags tags.
+#define AVT_Type (TAG_USER + 1)
+#define AVT_ClearWithValue (TAG_USER + 5)
+
+struct Library {
+    const char *lib_Name;
+    uint16 lib_Version;
+    uint16 lib_Revision;
+    int32 lib_OpenCnt;
+};
+
+// The common head of every interface record.
+struct Interface {
+    struct Library *Data_LibBase;
+    const char *Data_Name;
+    uint32 Data_Version;
+    int32 Data_RefCount;
+};
+
+struct ExecIFace : Interface {
+    APTR AllocVec(uint32 size, uint32 attributes);
+    APTR AllocVecTags(uint32 size, ...);  // tag/data pairs ending with TAG_END; no tags is TAG_END alone
+    void FreeVec(APTR memory);
+    struct Library *OpenLibrary(CONST_STRPTR name, uint32 version);
+    void CloseLibrary(struct Library *library);
+    struct Interface *GetInterface(struct Library *library, CONST_STRPTR name, uint32 version, struct TagItem *tags);
+    void DropInterface(struct Interface *interface);
+};
+
+extern "C" struct ExecIFace *IExec;
+
+// ---- Host-only control of the stand-in (never called by the system's code) ----
+extern "C" {
+
+// A library that OpenLibrary can find. The owner keeps the record alive; the stand-in calls the
+// hooks. getInterface returns null when the library has no interface of that name and version.
+struct AmigaStubLibrary {
+    const char *name;
+    struct Library *(*open)(uint32 minVersion);  // null: not openable (missing or too old)
+    void (*close)(struct Library *library);
+    struct Interface *(*getInterface)(struct Library *library, const char *name, uint32 version);
+    void (*dropInterface)(struct Interface *interface);
+};
+void AmigaStub_RegisterLibrary(const struct AmigaStubLibrary *library);
+void AmigaStub_UnregisterLibrary(const char *name);
+
+struct AmigaExecCounters {
+    int allocations;       // successful AllocVec/AllocVecTags calls
+    int executableAllocations;
+    int frees;             // FreeVec calls with a block
+    int liveBlocks;
+    int badFrees;          // FreeVec of a block that is not live (double free, foreign pointer)
+    int opens;             // successful OpenLibrary calls
+    int closes;            // CloseLibrary calls with a library
+    int interfacesGot;
+    int interfacesDropped;
+};
+const struct AmigaExecCounters *AmigaStub_ExecCounters(void);
+// The attributes a live block was taken with; 0xffffffff when the block is not live.
+uint32 AmigaStub_BlockAttributes(APTR block);
+// Fault injection: the n-th allocation from now (1 = the next) returns null; 0 turns it off.
+void AmigaStub_FailAllocation(int nth);
+// Clears counters and fault injection (live blocks stay live).
+void AmigaStub_ResetExec(void);
+
+}  // extern "C"
