@@ -29,9 +29,9 @@ struct vm_s {
     int dataAlloc;                 // bytes allocated for the data area
 };
 
-// The module's data area as a host pointer range: a module address plus a length is usable only
-// when the whole range lies inside the data area. Returns null otherwise, and for address 0.
-void *VM_HostPointer(vm_t *vm, intptr_t moduleAddress, int length);
+// A module address as a host pointer into the module's data area; address 0 gives null. The
+// dispatcher that receives the address checks the range it needs against the data area first.
+void *VM_HostPointer(vm_t *vm, intptr_t moduleAddress);
 
 // The server's game module (the stand-in keeps one with a real data area).
 extern vm_t *gvm;
