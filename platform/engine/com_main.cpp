@@ -93,6 +93,8 @@ void Com_Init(int argc, char **argv) {
     Cvar_Get("sv_fps", "20", CVAR_TEMP);
     Cvar_Get("fs_homepath", DefaultHomePath().c_str(), CVAR_INIT | CVAR_PROTECTED);
     Cvar_Get("version", GAME_VERSION_STRING, CVAR_ROM);
+    // A certificate authority file to trust besides the system's, for every HTTPS request.
+    Cvar_Get("net_caFile", "", CVAR_INIT | CVAR_PROTECTED);
     Cmd_AddCommand("quit", Cmd_Quit_f);
     Cmd_AddCommand("set", Cmd_Set_f);
 
