@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,24 +15,34 @@ ExecIFace execInterface;
 AmigaExecCounters counters;
 int failCountdown;
 
+// The stand-ins' state is immortal (never destroyed): gl4es's static destructor uses Exec and DOS
+// after exit has already destroyed the program's C++ statics.
 std::map<void *, uint32> &LiveBlocks() {
-    static std::map<void *, uint32> blocks;
-    return blocks;
+    static auto *blocks = new std::map<void *, uint32>;
+    return *blocks;
 }
 
 std::map<std::string, const AmigaStubLibrary *> &Registry() {
-    static std::map<std::string, const AmigaStubLibrary *> libraries;
-    return libraries;
+    static auto *libraries = new std::map<std::string, const AmigaStubLibrary *>;
+    return *libraries;
 }
 
 // Which registered library a base came from, so that close and interface calls reach its owner.
 std::map<Library *, const AmigaStubLibrary *> &OpenBases() {
-    static std::map<Library *, const AmigaStubLibrary *> bases;
-    return bases;
+    static auto *bases = new std::map<Library *, const AmigaStubLibrary *>;
+    return *bases;
+}
+
+constexpr size_t kCallLogLimit = 10000;
+
+std::vector<std::string> &CallLog() {
+    static auto *log = new std::vector<std::string>;
+    return *log;
 }
 
 APTR Allocate(uint32 size, uint32 attributes) {
     if (failCountdown > 0 && --failCountdown == 0) {
+        AmigaStub_LogCall(("AllocVec " + std::to_string(size) + " failed").c_str());
         return nullptr;
     }
     // Exec memory is cleared only on request; the host fills fresh blocks with a pattern so that
@@ -47,6 +58,7 @@ APTR Allocate(uint32 size, uint32 attributes) {
         counters.executableAllocations++;
     }
     counters.liveBlocks++;
+    AmigaStub_LogCall(("AllocVec " + std::to_string(size)).c_str());
     return block;
 }
 
@@ -67,9 +79,9 @@ APTR ExecIFace::AllocVecTags(uint32 size, ...) {
         if (tag == TAG_END) {
             break;
         }
-        uint32 data = va_arg(args, uint32);
+        uintptr_t data = va_arg(args, uintptr_t);
         if (tag == AVT_Type) {
-            attributes |= data;
+            attributes |= static_cast<uint32>(data);
         } else if (tag == AVT_ClearWithValue) {
             attributes |= MEMF_CLEAR;
         }
@@ -88,6 +100,7 @@ void ExecIFace::FreeVec(APTR memory) {
         return;
     }
     LiveBlocks().erase(it);
+    AmigaStub_LogCall("FreeVec");
     free(memory);
     counters.frees++;
     counters.liveBlocks--;
@@ -175,6 +188,23 @@ uint32 AmigaStub_BlockAttributes(APTR block) {
 }
 
 void AmigaStub_FailAllocation(int nth) { failCountdown = nth; }
+
+int AmigaStub_CallLogCount(void) { return static_cast<int>(CallLog().size()); }
+
+const char *AmigaStub_CallLogLine(int index) {
+    if (index < 0 || index >= static_cast<int>(CallLog().size())) {
+        return nullptr;
+    }
+    return CallLog()[static_cast<size_t>(index)].c_str();
+}
+
+void AmigaStub_ClearCallLog(void) { CallLog().clear(); }
+
+void AmigaStub_LogCall(const char *line) {
+    if (CallLog().size() < kCallLogLimit) {
+        CallLog().push_back(line ? line : "");
+    }
+}
 
 void AmigaStub_ResetExec(void) {
     int live = counters.liveBlocks;

@@ -59,7 +59,9 @@ struct Interface {
 
 struct ExecIFace : Interface {
     APTR AllocVec(uint32 size, uint32 attributes);
-    APTR AllocVecTags(uint32 size, ...);  // tag/data pairs ending with TAG_END; no tags is TAG_END alone
+    // Tag/data pairs ending with TAG_END; no tags is TAG_END alone. Tag data is pointer-wide on the
+    // host, so callers pass each data as (uintptr_t) to keep the variadic call well-defined.
+    APTR AllocVecTags(uint32 size, ...);
     void FreeVec(APTR memory);
     struct Library *OpenLibrary(CONST_STRPTR name, uint32 version);
     void CloseLibrary(struct Library *library);
@@ -102,5 +104,14 @@ uint32 AmigaStub_BlockAttributes(APTR block);
 void AmigaStub_FailAllocation(int nth);
 // Clears counters and fault injection (live blocks stay live).
 void AmigaStub_ResetExec(void);
+
+// The call log shared by the AmigaOS stand-ins: one line per memory, lock and command call, in
+// order ("AllocVec 2048", "FreeVec", "Lock SYS:Prefs", "UnLock", "CreateDir ...",
+// "SystemTags setenv LIBGL_ES 2"). It keeps the first 10000 lines after a clear.
+int AmigaStub_CallLogCount(void);
+const char *AmigaStub_CallLogLine(int index);
+void AmigaStub_ClearCallLog(void);
+// Appends a line (used by the stand-ins themselves).
+void AmigaStub_LogCall(const char *line);
 
 }  // extern "C"

@@ -163,6 +163,32 @@ void Cvar_SetFromConsole(const char *name, const char *value) {
     Cvar_SetString(name, value);
 }
 
+void Cvar_CheckRange(cvar_t *var, float minimum, float maximum, qboolean integral) {
+    float value = var->value;
+    float fixed = value;
+    if (!(value >= minimum)) {  // also a value that is not a number
+        fixed = minimum;
+    } else if (value > maximum) {
+        fixed = maximum;
+    } else if (integral && static_cast<float>(static_cast<int>(value)) != value) {
+        fixed = static_cast<float>(static_cast<int>(value));
+    }
+    if (fixed == value && !(integral && strchr(var->string, '.'))) {
+        return;
+    }
+    char text[32];
+    if (integral) {
+        snprintf(text, sizeof(text), "%d", static_cast<int>(fixed));
+        Com_ConsolePrint("WARNING: cvar '%s' must be a whole number between %d and %d, set to %s\n", var->name,
+                         static_cast<int>(minimum), static_cast<int>(maximum), text);
+    } else {
+        snprintf(text, sizeof(text), "%g", fixed);
+        Com_ConsolePrint("WARNING: cvar '%s' must be between %g and %g, set to %s\n", var->name, minimum, maximum,
+                         text);
+    }
+    AssignValue(var, text);
+}
+
 void Cvar_Shutdown(void) {
     while (cvarList) {
         cvar_t *next = cvarList->next;

@@ -63,6 +63,8 @@ cvar_t *Cvar_SetString(const char *name, const char *value);
 qboolean Cvar_SetFromModule(const char *name, const char *value);
 // Set from the console or command line: read-only settings are refused with a message.
 void Cvar_SetFromConsole(const char *name, const char *value);
+// Keeps a setting inside a range (and whole when integral), with a warning when it had to change.
+void Cvar_CheckRange(cvar_t *var, float minimum, float maximum, qboolean integral);
 // Forgets every setting (tests and engine restart).
 void Cvar_Shutdown(void);
 

@@ -1,11 +1,92 @@
-// Engine stand-in: the server side. Replaced as the server's extensions are hooked in.
+// Engine stand-in: the server side. Its initialisation registers the ladder settings and starts
+// the uploader, each server frame drives it, and the shutdown releases it.
 
+#include <cerrno>
+#include <cstring>
+
+#include "game/ladder/ladder.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/server.h"
+#include "platform/engine/sys.h"
+#include "platform/engine/vm.h"
+
+namespace {
+
+// A record is used only when all of it lies inside the module's data area.
+const ladderMatch_t *AcceptedRecord(vm_t *vm, intptr_t address) {
+    if (!vm || !vm->dataBase || address <= 0) {
+        return nullptr;
+    }
+    uintptr_t size = static_cast<uintptr_t>(vm->dataMask) + 1;
+    uintptr_t start = static_cast<uintptr_t>(address);
+    if (size < sizeof(ladderMatch_t) || start > size - sizeof(ladderMatch_t)) {
+        return nullptr;
+    }
+    return static_cast<const ladderMatch_t *>(VM_HostPointer(vm, address));
+}
+
+// Stands in for the game module at the end of a match: the record from a file is placed in the
+// module's data area and handed over through system call 46, as the module would.
+void SV_SubmitMatch_f() {
+    if (Cmd_ArgumentCount() != 2) {
+        Com_ConsolePrint("usage: submitmatch <file>\n");
+        return;
+    }
+    const char *path = Cmd_Argument(1);
+    FILE *file = Sys_OpenFile(path, "rb");
+    if (!file) {
+        Com_ConsolePrint("submitmatch: cannot open %s (%s)\n", path, strerror(errno));
+        return;
+    }
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        size = ftell(file);
+    }
+    if (size != static_cast<long>(sizeof(ladderMatch_t))) {
+        fclose(file);
+        Com_ConsolePrint("submitmatch: %s is %ld bytes; a match record is %d bytes\n", path, size,
+                         static_cast<int>(sizeof(ladderMatch_t)));
+        return;
+    }
+    uint8_t *area = static_cast<uint8_t *>(VM_HostPointer(gvm, SV_SUBMITMATCH_ADDRESS));
+    int ok = area && fseek(file, 0, SEEK_SET) == 0 && fread(area, 1, sizeof(ladderMatch_t), file) == sizeof(ladderMatch_t);
+    fclose(file);
+    if (!ok) {
+        Com_ConsolePrint("submitmatch: cannot read %s\n", path);
+        return;
+    }
+    intptr_t args[2] = {G_SUBMIT_LADDER_MATCH, SV_SUBMITMATCH_ADDRESS};
+    gvm->systemCall(args);
+}
+
+}  // namespace
 
 extern "C" {
 
-void SV_InitModule(void) {}
-void SV_RunFrame(void) {}
-void SV_ShutdownServer(void) {}
+intptr_t SV_GameTrapDispatch(intptr_t *args) {
+    switch (args[0]) {
+        case G_SUBMIT_LADDER_MATCH:
+            Ladder_SubmitMatch(AcceptedRecord(gvm, args[1]));
+            return 0;
+        default:
+            Com_Error(ERR_DROP, "Bad game system trap: %ld", static_cast<long>(args[0]));
+    }
+}
+
+void SV_InitModule(void) {
+    Cvar_Get("sv_ladderEnabled", "0", CVAR_ARCHIVE);
+    // The key goes wherever this address points, so a game module may change neither.
+    Cvar_Get("sv_ladderUrl", "", CVAR_ARCHIVE | CVAR_PROTECTED);
+    Cvar_Get("sv_ladderApiKey", "", CVAR_TEMP | CVAR_PROTECTED);
+    Cvar_Get("sv_telemetryMaxBatch", "8", CVAR_ARCHIVE);
+    if (!Cmd_Exists("submitmatch")) {
+        Cmd_AddCommand("submitmatch", SV_SubmitMatch_f);
+    }
+    Ladder_Init();
+}
+
+void SV_RunFrame(void) { Ladder_Frame(); }
+
+void SV_ShutdownServer(void) { Ladder_Shutdown(); }
 
 }  // extern "C"

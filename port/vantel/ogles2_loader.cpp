@@ -1,6 +1,17 @@
-// Placeholder until the loader is built: the library is never opened.
+// The OpenGL ES 2 entry loader: opens ogles2.library for gl4es after checking the library and the
+// Warp3DNova.library driver under it, answers gl4es's lookups with forwarders into the library's
+// interface, and closes the library again.
 
 #include "port/vantel/ogles2_loader.h"
+
+#include <cstring>
+
+#include "platform/amiga/exec.h"
+#include "platform/gl4es/gl4es.h"
+#include "platform/gl4es/gl4es_gl.h"
+#include "platform/ogles2/ogles2_iface.h"
+#include "port/gl4es_options/vantel_options.h"
+#include "port/vantel/ogles2_forwarders.h"
 
 extern "C" {
 
@@ -9,9 +20,113 @@ struct Library *OGLES2Base = nullptr;
 int16_t ogles2_new_enough = 1;
 int32_t ogles2_has_program_binary = 0;
 
-void ogles2_open_gl4es(void **) {}
-void *ogles2_getproc_gl4es(const char *) { return nullptr; }
-void ogles2_close_gl4es(void) {}
-void *glXGetProcAddress(const char *) { return nullptr; }
+// Each forwarder is a plain jump into the interface: no test, the interface read at every call.
+#define OGLES2_FORWARDER(ret, name, stem, params, args) \
+    ret ogles2_##name params { return IOGLES2->name OGLES2_SELF_ARGS args; }
+OGLES2_FUNCTIONS(OGLES2_FORWARDER)
+#undef OGLES2_FORWARDER
+
+}  // extern "C"
+
+namespace {
+
+struct Entry {
+    const char *name;
+    void *forwarder;
+};
+
+const Entry entries[] = {
+#define OGLES2_ENTRY(ret, name, stem, params, args) {#name, reinterpret_cast<void *>(&ogles2_##name)},
+    OGLES2_FUNCTIONS(OGLES2_ENTRY)
+#undef OGLES2_ENTRY
+};
+static_assert(sizeof entries / sizeof entries[0] == OGLES2_FUNCTION_COUNT);
+
+bool NewEnough(const Library *library, uint16 version, uint16 revision) {
+    return library->lib_Version > version || (library->lib_Version == version && library->lib_Revision >= revision);
+}
+
+void FailureTeardown() {
+    ogles2_new_enough = 0;
+    ogles2_close_gl4es();
+    gl4es_close();
+}
+
+}  // namespace
+
+extern "C" {
+
+void ogles2_open_gl4es(void **libraryHandle) {
+    if (IOGLES2) {
+        *libraryHandle = OGLES2Base;
+        return;
+    }
+
+    // The driver is only checked: the program keeps no pointer to it and never closes it.
+    Library *driver = IExec->OpenLibrary("Warp3DNova.library", 54);
+    if (!driver || !NewEnough(driver, 54, 16)) {
+        IExec->CloseLibrary(driver);
+        FailureTeardown();
+    }
+
+    OGLES2Base = IExec->OpenLibrary("ogles2.library", 3);
+    if (!OGLES2Base) {
+        // Nothing can call through IOGLES2 now; the library's other parts must know it too.
+        ogles2_new_enough = 0;
+        return;
+    }
+    if (!NewEnough(OGLES2Base, 3, 3)) {
+        IExec->CloseLibrary(OGLES2Base);
+        OGLES2Base = nullptr;
+        FailureTeardown();
+        return;
+    }
+    IOGLES2 = static_cast<OGLES2IFace *>(IExec->GetInterface(OGLES2Base, "main", 1, nullptr));
+    if (!IOGLES2) {
+        IExec->CloseLibrary(OGLES2Base);
+        OGLES2Base = nullptr;
+        FailureTeardown();
+        return;
+    }
+    ogles2_has_program_binary = 1;
+    *libraryHandle = OGLES2Base;
+}
+
+void *ogles2_getproc_gl4es(const char *name) {
+    if (!IOGLES2 || !name) {
+        return nullptr;
+    }
+    for (const Entry &entry : entries) {
+        if (strcmp(entry.name, name) == 0) {
+            return entry.forwarder;
+        }
+    }
+    return IOGLES2->aglGetProcAddress(IOGLES2, name);
+}
+
+void ogles2_close_gl4es(void) {
+    shutdownENV_gl4es();
+    if (IOGLES2) {
+        IExec->DropInterface(IOGLES2);
+        IOGLES2 = nullptr;
+    }
+    if (OGLES2Base) {
+        IExec->CloseLibrary(OGLES2Base);
+        OGLES2Base = nullptr;
+    }
+}
+
+void *glXGetProcAddress(const char *name) {
+    if (!name) {
+        return nullptr;
+    }
+    if (strcmp(name, "glXSwapIntervalMESA") == 0 || strcmp(name, "glXSwapIntervalSGI") == 0) {
+        return reinterpret_cast<void *>(&glXSwapIntervalMESA);
+    }
+    if (strcmp(name, "glXGetProcAddress") == 0 || strcmp(name, "glXGetProcAddressARB") == 0) {
+        return reinterpret_cast<void *>(&glXGetProcAddress);
+    }
+    return gl4es_GetProcAddress(name);
+}
 
 }  // extern "C"

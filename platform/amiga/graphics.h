@@ -1,0 +1,17 @@
+// graphics.library as the port layer uses it: the wait for the next vertical blank.
+#pragma once
+
+#include "platform/amiga/exec.h"
+
+struct GraphicsIFace : Interface {
+    // Returns at the next vertical blank (50 a second on the host).
+    void WaitTOF();
+};
+
+extern "C" struct GraphicsIFace *IGraphics;
+
+extern "C" {
+// Host-only: WaitTOF calls since the last reset.
+int AmigaStub_WaitTOFCount(void);
+void AmigaStub_ResetGraphics(void);
+}

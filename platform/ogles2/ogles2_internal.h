@@ -1,0 +1,13 @@
+// Shared between the parts of the ogles2.library stand-in; not for the system's code.
+#pragma once
+
+#include "platform/ogles2/ogles2_iface.h"
+
+// Each backend fills every slot of the interface.
+void OGLES2Recording_Fill(struct OGLES2IFace *iface);
+void OGLES2Recording_Reset(void);
+void OGLES2Mesa_Fill(struct OGLES2IFace *iface);
+void OGLES2Mesa_Reset(void);
+
+// Swaps presented by either backend since the last reset.
+extern int ogles2StubSwaps;
