@@ -53,33 +53,46 @@ inline void Put(jsonBuffer_t *buffer, const char *bytes, uint32_t count) {
     buffer->text[buffer->length] = 0;
 }
 
-// Bytes written for one byte of a string.
-inline uint32_t EscapedSize(unsigned char c) {
-    if (c == '"' || c == '\\' || c == 0x08 || c == 0x0C || c == 0x0A || c == 0x0D || c == 0x09) {
-        return 2;
+// Bytes written for each byte of a string; 0 for the NUL that ends it.
+struct EscapeTable {
+    uint8_t size[256];
+    constexpr EscapeTable() : size() {
+        for (int c = 0; c < 256; c++) {
+            size[c] = c < 0x20 ? 6 : 1;
+        }
+        size[0] = 0;
+        size['"'] = size['\\'] = 2;
+        size[0x08] = size[0x0C] = size[0x0A] = size[0x0D] = size[0x09] = 2;
     }
-    return c < 0x20 ? 6 : 1;
-}
+};
+constexpr EscapeTable kEscape;
 
-// The escaped string is measured first and then written straight into the block: one growth
-// check for the whole string rather than one per byte.
-int AppendEscaped(jsonBuffer_t *buffer, const char *text, uint32_t width) {
-    uint32_t count = 0;
-    uint64_t size = 2;
+// Measures a string up to its NUL or its width: its byte count and its escaped size.
+inline uint64_t MeasureEscaped(const char *text, uint32_t width, uint32_t *count) {
+    uint64_t size = 0;
+    uint32_t n = 0;
     if (text) {
-        while (count < width && text[count]) {
-            size += EscapedSize(static_cast<unsigned char>(text[count]));
-            count++;
+        for (; n < width; n++) {
+            uint8_t bytes = kEscape.size[static_cast<unsigned char>(text[n])];
+            if (!bytes) {
+                break;
+            }
+            size += bytes;
         }
     }
-    if (size > 0x40000000u || !Reserve(buffer, static_cast<uint32_t>(size))) {
-        return 0;
+    *count = n;
+    return size;
+}
+
+// Writes the escaped bytes of a measured string; returns the end of what it wrote.
+char *WriteEscaped(char *out, const char *text, uint32_t count, uint64_t escapedSize) {
+    if (escapedSize == count) {
+        memcpy(out, text, count);  // the usual case: nothing to escape
+        return out + count;
     }
-    char *out = buffer->text + buffer->length;
-    *out++ = '"';
     for (uint32_t i = 0; i < count; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (kEscape.size[c] == 1) {
             *out++ = static_cast<char>(c);  // 0x7F and 0x80-0xFF included: the service takes them as they are
             continue;
         }
@@ -101,10 +114,33 @@ int AppendEscaped(jsonBuffer_t *buffer, const char *text, uint32_t width) {
             }
         }
     }
+    return out;
+}
+
+// A quoted string with optional text around it (the key's comma and colon), written after one
+// growth check for the whole piece.
+int AppendQuoted(jsonBuffer_t *buffer, const char *before, uint32_t beforeLength, const char *text, uint32_t width,
+                 const char *after, uint32_t afterLength) {
+    uint32_t count = 0;
+    uint64_t size = MeasureEscaped(text, width, &count);
+    uint64_t total = beforeLength + size + 2 + afterLength;
+    if (total > 0x40000000u || !Reserve(buffer, static_cast<uint32_t>(total))) {
+        return 0;
+    }
+    char *out = buffer->text + buffer->length;
+    memcpy(out, before, beforeLength);
+    out += beforeLength;
     *out++ = '"';
-    buffer->length += static_cast<uint32_t>(size);
-    *out = 0;
+    out = WriteEscaped(out, text, count, size);
+    *out++ = '"';
+    memcpy(out, after, afterLength);
+    buffer->length += static_cast<uint32_t>(total);
+    buffer->text[buffer->length] = 0;
     return 1;
+}
+
+int AppendEscaped(jsonBuffer_t *buffer, const char *text, uint32_t width) {
+    return AppendQuoted(buffer, "", 0, text, width, "", 0);
 }
 
 }  // namespace
@@ -174,12 +210,13 @@ int Json_AppendStringField(jsonBuffer_t *buffer, const char *field, uint32_t wid
 }
 
 int Json_AppendKey(jsonBuffer_t *buffer, const char *key, int *first) {
-    if (*first) {
-        *first = 0;
-    } else if (!Json_AppendComma(buffer)) {
+    // The comma, the key as Json_AppendString writes it and the colon, in one piece.
+    int comma = !*first;
+    if (!buffer->text) {
         return 0;
     }
-    return Json_AppendString(buffer, key) && Json_AppendChar(buffer, ':');
+    *first = 0;
+    return AppendQuoted(buffer, ",", comma ? 1 : 0, key, UINT32_MAX, ":", 1);
 }
 
 int Json_AppendIntArray(jsonBuffer_t *buffer, const int32_t values[6]) {
@@ -200,21 +237,113 @@ namespace {
 
 #define FIELD(record, member) (record)->member, static_cast<uint32_t>(sizeof((record)->member))
 
-int KeyInt(jsonBuffer_t *b, const char *key, int *first, int value) {
-    return Json_AppendKey(b, key, first) && Json_AppendInt(b, value);
+// The document's members are written whole: the comma, the quoted key (a constant that needs no
+// escaping, so it is copied as it stands) and the value, after one growth check. The text is the
+// same as key and value appended one by one; a full record holds some three thousand members.
+template <size_t N>
+inline char *PutKey(jsonBuffer_t *b, int *first, const char (&quotedKey)[N], uint32_t valueSize, uint32_t *total) {
+    uint32_t comma = *first ? 0 : 1;
+    *total = comma + static_cast<uint32_t>(N - 1) + valueSize;
+    if (!Reserve(b, *total)) {
+        return nullptr;
+    }
+    *first = 0;
+    char *out = b->text + b->length;
+    if (comma) {
+        *out++ = ',';
+    }
+    memcpy(out, quotedKey, N - 1);
+    return out + N - 1;
 }
 
-int KeyBool(jsonBuffer_t *b, const char *key, int *first, int value) {
-    return Json_AppendKey(b, key, first) && Json_AppendBool(b, value);
+inline void Finish(jsonBuffer_t *b, uint32_t total) {
+    b->length += total;
+    b->text[b->length] = 0;
 }
 
-int KeyFloat(jsonBuffer_t *b, const char *key, int *first, float value) {
-    return Json_AppendKey(b, key, first) && Json_AppendFloat(b, value);
+// "%d" without the formatter; digits end at the end of the 12-byte buffer.
+inline uint32_t FormatInt(int value, char digits[12]) {
+    int pos = 12;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[--pos] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) {
+        digits[--pos] = '-';
+    }
+    return static_cast<uint32_t>(12 - pos);
 }
 
-int KeyField(jsonBuffer_t *b, const char *key, int *first, const char *field, uint32_t width) {
-    return Json_AppendKey(b, key, first) && Json_AppendStringField(b, field, width);
+template <size_t N>
+int KeyIntLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, int value) {
+    char digits[12];
+    uint32_t n = FormatInt(value, digits);
+    uint32_t total;
+    char *out = PutKey(b, first, quotedKey, n, &total);
+    if (!out) return 0;
+    memcpy(out, digits + 12 - n, n);
+    Finish(b, total);
+    return 1;
 }
+
+template <size_t N>
+int KeyBoolLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, int value) {
+    uint32_t total;
+    char *out = PutKey(b, first, quotedKey, value ? 4 : 5, &total);
+    if (!out) return 0;
+    memcpy(out, value ? "true" : "false", value ? 4 : 5);
+    Finish(b, total);
+    return 1;
+}
+
+template <size_t N>
+int KeyFieldLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, const char *field, uint32_t width) {
+    uint32_t count = 0;
+    uint64_t size = MeasureEscaped(field, width, &count);
+    uint32_t total;
+    char *out = PutKey(b, first, quotedKey, static_cast<uint32_t>(size) + 2, &total);
+    if (!out) return 0;
+    *out++ = '"';
+    out = WriteEscaped(out, field, count, size);
+    *out = '"';
+    Finish(b, total);
+    return 1;
+}
+
+template <size_t N>
+int KeyFloatLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, float value) {
+    int comma = !*first;
+    *first = 0;
+    return Json_AppendRaw(b, ",", comma ? 1 : 0) && Json_AppendRaw(b, quotedKey, N - 1) && Json_AppendFloat(b, value);
+}
+
+// An array of ints, "[" and the values separated by "," and "]", as one member.
+template <size_t N>
+int KeyIntList(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, const int32_t *values, int count) {
+    char text[2 + LADDER_MAX_LAPS * 12];
+    uint32_t n = 0;
+    text[n++] = '[';
+    for (int i = 0; i < count; i++) {
+        if (i) text[n++] = ',';
+        char digits[12];
+        uint32_t d = FormatInt(values[i], digits);
+        memcpy(text + n, digits + 12 - d, d);
+        n += d;
+    }
+    text[n++] = ']';
+    uint32_t total;
+    char *out = PutKey(b, first, quotedKey, n, &total);
+    if (!out) return 0;
+    memcpy(out, text, n);
+    Finish(b, total);
+    return 1;
+}
+
+#define KeyInt(b, key, first, value) KeyIntLit(b, "\"" key "\":", first, value)
+#define KeyBool(b, key, first, value) KeyBoolLit(b, "\"" key "\":", first, value)
+#define KeyFloat(b, key, first, value) KeyFloatLit(b, "\"" key "\":", first, value)
+#define KeyField(b, key, first, ...) KeyFieldLit(b, "\"" key "\":", first, __VA_ARGS__)
 
 int WritePlayer(jsonBuffer_t *b, const ladderPlayer_t *p) {
     int first = 1;
@@ -251,13 +380,9 @@ int WritePlayer(jsonBuffer_t *b, const ladderPlayer_t *p) {
     if (!KeyInt(b, "bestLapMs", &first, p->bestLapMs)) return 0;
     if (!KeyInt(b, "totalRaceMs", &first, p->totalRaceMs)) return 0;
     if (!KeyInt(b, "lapCount", &first, p->lapCount)) return 0;
-    if (!Json_AppendKey(b, "lapTimes", &first) || !Json_AppendChar(b, '[')) return 0;
     int laps = p->lapCount > LADDER_MAX_LAPS ? LADDER_MAX_LAPS : p->lapCount;
     if (laps < 0) laps = 0;
-    for (int i = 0; i < laps; i++) {
-        if ((i && !Json_AppendComma(b)) || !Json_AppendInt(b, p->lapTimes[i])) return 0;
-    }
-    if (!Json_AppendChar(b, ']')) return 0;
+    if (!KeyIntList(b, "\"lapTimes\":", &first, p->lapTimes, laps)) return 0;
     if (!KeyInt(b, "kills", &first, p->kills)) return 0;
     if (!KeyInt(b, "deaths", &first, p->deaths)) return 0;
     if (!KeyInt(b, "zoneHoldMs", &first, p->zoneHoldMs)) return 0;
@@ -308,8 +433,8 @@ int WriteDocument(jsonBuffer_t *b, const ladderMatch_t *m) {
     if (!KeyInt(b, "eliminationWarning", &inner, m->eliminationWarning)) return 0;
     if (!Json_AppendChar(b, '}')) return 0;
 
-    if (!Json_AppendKey(b, "teamScores", &top) || !Json_AppendIntArray(b, m->teamScores)) return 0;
-    if (!Json_AppendKey(b, "teamTimes", &top) || !Json_AppendIntArray(b, m->teamTimes)) return 0;
+    if (!KeyIntList(b, "\"teamScores\":", &top, m->teamScores, LADDER_TEAM_COUNT)) return 0;
+    if (!KeyIntList(b, "\"teamTimes\":", &top, m->teamTimes, LADDER_TEAM_COUNT)) return 0;
 
     int count = m->playerCount;
     if (count < 0) {

@@ -19,13 +19,15 @@ namespace {
 Gl4esStubCounters counters;
 glstate_t *active;
 
+// Never destroyed: gl4es's shutdown runs from a static destructor, after ordinary statics are gone,
+// and the records stay reachable until the process ends.
 std::vector<glstate_t *> &States() {
-    static std::vector<glstate_t *> states;
-    return states;
+    static auto *states = new std::vector<glstate_t *>;
+    return *states;
 }
 std::vector<std::string> &Events() {
-    static std::vector<std::string> events;
-    return events;
+    static auto *events = new std::vector<std::string>;
+    return *events;
 }
 
 bool Known(glstate_t *state) {
