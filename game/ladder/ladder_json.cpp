@@ -87,7 +87,9 @@ inline uint64_t MeasureEscaped(const char *text, uint32_t width, uint32_t *count
 // Writes the escaped bytes of a measured string; returns the end of what it wrote.
 char *WriteEscaped(char *out, const char *text, uint32_t count, uint64_t escapedSize) {
     if (escapedSize == count) {
-        memcpy(out, text, count);  // the usual case: nothing to escape
+        if (count) {
+            memcpy(out, text, count);  // the usual case: nothing to escape
+        }
         return out + count;
     }
     for (uint32_t i = 0; i < count; i++) {
