@@ -91,7 +91,12 @@ void Com_Init(int argc, char **argv) {
     Cvar_Get("developer", "0", CVAR_TEMP);
     Cvar_Get("dedicated", "0", CVAR_INIT);
     Cvar_Get("sv_fps", "20", CVAR_TEMP);
-    Cvar_Get("fs_homepath", DefaultHomePath().c_str(), CVAR_INIT | CVAR_PROTECTED);
+    const char *home = Cvar_Get("fs_homepath", DefaultHomePath().c_str(), CVAR_INIT | CVAR_PROTECTED)->string;
+    // The engine keeps its configuration and the game's files in the home folder: make it now.
+    if (home[0]) {
+        std::string folder = std::string(home) + PATH_SEP;
+        FS_CreatePath(folder.c_str());
+    }
     Cvar_Get("version", GAME_VERSION_STRING, CVAR_ROM);
     // A certificate authority file to trust besides the system's, for every HTTPS request.
     Cvar_Get("net_caFile", "", CVAR_INIT | CVAR_PROTECTED);

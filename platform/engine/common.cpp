@@ -1,5 +1,7 @@
 // Engine stand-in: settings, console output, zone memory, string helpers and errors.
 
+#include <malloc.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +281,14 @@ int Q_stricmp(const char *a, const char *b) { return Q_stricmpn(a, b, 0x7fffffff
 int Q_strcasecmp(const char *a, const char *b) { return Q_stricmp(a, b); }
 
 void *Z_Malloc(int size) {
+    // The engine's zone is one block taken at start-up; keep freed zone memory in the process
+    // instead of mapping fresh pages for every large block, so that zone use costs what it does there.
+    static const bool zoneResident = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)zoneResident;
     if (zoneFailCountdown > 0 && --zoneFailCountdown == 0) {
         if (zoneFailFatal) {
             Com_Error(ERR_FATAL, "Z_Malloc: failed on allocation of %i bytes from the %s zone", size, "main");
