@@ -8,24 +8,8 @@
 #error "gl4es_gl.h and GLES2/gl2.h declare the same names; include only one of them"
 #endif
 
-#include <KHR/khrplatform.h>
-
-typedef khronos_int8_t GLbyte;
-typedef khronos_float_t GLclampf;
-typedef khronos_int16_t GLshort;
-typedef khronos_uint16_t GLushort;
-typedef void GLvoid;
-typedef unsigned int GLenum;
-typedef unsigned int GLuint;
-typedef char GLchar;
-typedef khronos_float_t GLfloat;
-typedef khronos_ssize_t GLsizeiptr;
-typedef khronos_intptr_t GLintptr;
-typedef unsigned int GLbitfield;
-typedef int GLint;
-typedef unsigned char GLboolean;
-typedef int GLsizei;
-typedef khronos_uint8_t GLubyte;
+// gl4es draws through OpenGL ES 2: its scalar types are the library's.
+#include "platform/ogles2/ogles2_types.h"
 
 #define GL_FALSE 0
 #define GL_TRUE 1

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "port/gl4es_options/vantel_options.h"
 
@@ -67,6 +68,33 @@ inline bool ParseKeyLine(const char *line, char (&keyHolder)[128], int32_t *valu
     if (value < INT32_MIN) value = INT32_MIN;
     *valueHolder = static_cast<int32_t>(value);
     return true;
+}
+
+// A key of the configuration file and the field of a record layout that it sets.
+template <typename Record>
+struct KeyFieldOf {
+    const char *key;
+    int32_t Record::*field;
+};
+
+// Reads the rest of an open configuration file line by line (fgets with the limit 255, so a long
+// line comes in pieces) and stores each known key's number into its field; a comment line (first
+// word "#"), an unknown key and a line without both a key and a number change nothing, and the
+// last of repeated keys wins. Both copies of the reader, each with its own working storage, use it.
+template <typename Record, size_t N>
+void ReadKeyLines(FILE *file, char (&lineHolder)[256], char (&keyHolder)[128], int32_t *valueHolder,
+                  const KeyFieldOf<Record> (&keys)[N], Record &record) {
+    while (fgets(lineHolder, 255, file)) {
+        if (!ParseKeyLine(lineHolder, keyHolder, valueHolder) || strcmp(keyHolder, "#") == 0) {
+            continue;
+        }
+        for (const KeyFieldOf<Record> &known : keys) {
+            if (strcmp(keyHolder, known.key) == 0) {
+                record.*known.field = *valueHolder;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace vantel_options

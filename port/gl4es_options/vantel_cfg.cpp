@@ -66,10 +66,7 @@ char lineHolder[256];
 char keyHolder[128];
 int32_t valueHolder;
 
-struct KeyField {
-    const char *key;
-    int32_t vantel_options_t::*field;
-};
+using KeyField = KeyFieldOf<vantel_options_t>;
 
 // The keys the reader knows, in the order it compares them: the file's order with the second
 // "nostereo" left out.
@@ -402,22 +399,7 @@ void load_cfg_egl(void) {
         }
         return;
     }
-    while (fgets(lineHolder, 255, file)) {
-        // A line counts only when it yields both a key and a number; the key takes at most 127
-        // characters, so a longer first word matches no key.
-        if (!vantel_options::ParseKeyLine(lineHolder, keyHolder, &valueHolder)) {
-            continue;
-        }
-        if (strcmp(keyHolder, "#") == 0) {
-            continue;
-        }
-        for (const KeyField &known : kKeys) {
-            if (strcmp(keyHolder, known.key) == 0) {
-                options.*known.field = valueHolder;
-                break;
-            }
-        }
-    }
+    ReadKeyLines(file, lineHolder, keyHolder, &valueHolder, kKeys, options);
     fclose(file);
     file = nullptr;
 }

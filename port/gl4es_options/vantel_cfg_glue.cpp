@@ -21,10 +21,7 @@ char lineHolder[256];
 char keyHolder[128];
 int32_t valueHolder;
 
-struct KeyField {
-    const char *key;
-    int32_t vantel_options_glue_t::*field;
-};
+using KeyField = vantel_options::KeyFieldOf<vantel_options_glue_t>;
 
 struct Pair {
     const char *comment;
@@ -302,22 +299,7 @@ void load_cfg_glue(void) {
         }
         return;
     }
-    while (fgets(lineHolder, 255, file)) {
-        // A line counts only when it yields both a key and a number; the key takes at most 127
-        // characters, so a longer first word matches no key.
-        if (!vantel_options::ParseKeyLine(lineHolder, keyHolder, &valueHolder)) {
-            continue;
-        }
-        if (strcmp(keyHolder, "#") == 0) {
-            continue;
-        }
-        for (const KeyField &known : kKeys) {
-            if (strcmp(keyHolder, known.key) == 0) {
-                view.*known.field = valueHolder;
-                break;
-            }
-        }
-    }
+    vantel_options::ReadKeyLines(file, lineHolder, keyHolder, &valueHolder, kKeys, view);
     fclose(file);
     file = nullptr;
     Store(view);

@@ -52,9 +52,9 @@ ChildResult Collect(pid_t pid, int readFd, int timeoutMs) {
     return result;
 }
 
-}  // namespace
-
-ChildResult RunInChild(const std::function<int()> &body, int timeoutMs) {
+// Forks with the child's standard output and error on a pipe; the child runs body and ends with
+// its result, the parent collects what it printed.
+ChildResult Spawn(const std::function<int()> &body, int timeoutMs) {
     fflush(stdout);
     fflush(stderr);
     int fds[2];
@@ -79,38 +79,28 @@ ChildResult RunInChild(const std::function<int()> &body, int timeoutMs) {
     return Collect(pid, fds[0], timeoutMs);
 }
 
+}  // namespace
+
+ChildResult RunInChild(const std::function<int()> &body, int timeoutMs) { return Spawn(body, timeoutMs); }
+
 ChildResult RunProgram(const std::string &path, const std::vector<std::string> &args,
                        const std::vector<std::string> &extraEnv, int timeoutMs) {
-    fflush(stdout);
-    fflush(stderr);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return {};
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[1]);
-        for (const std::string &entry : extraEnv) {
-            std::string::size_type eq = entry.find('=');
-            if (eq == std::string::npos) continue;
-            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path.c_str()));
-        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        fprintf(stderr, "exec %s failed: %s\n", path.c_str(), strerror(errno));
-        _exit(127);
-    }
-    close(fds[1]);
-    return Collect(pid, fds[0], timeoutMs);
+    return Spawn(
+        [&]() -> int {
+            for (const std::string &entry : extraEnv) {
+                std::string::size_type eq = entry.find('=');
+                if (eq == std::string::npos) continue;
+                setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+            }
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(path.c_str()));
+            for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            fprintf(stderr, "exec %s failed: %s\n", path.c_str(), strerror(errno));
+            return 127;
+        },
+        timeoutMs);
 }
 
 }  // namespace velkarn_test
