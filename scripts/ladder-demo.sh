@@ -35,6 +35,8 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 url="http://127.0.0.1:$(cat "$work/port")/api/matches"
 
 home="$work/home"
+# The AmigaOS volumes of this run (the option layer writes there at start and exit) stay in it too.
+export VELKARN_AMIGA_ROOT="$work/amiga"
 outbox="$home/telemetry/outbox"
 mkdir -p "$home"
 echo "== velkarn-host, dedicated, reporting to $url"

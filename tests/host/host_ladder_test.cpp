@@ -35,7 +35,7 @@ TEST(HostLadder, SubmittedMatchIsStoredAndUploaded) {
                               "1", "+set", "sv_ladderApiKey", "secret-key", "+set", "sv_ladderUrl",
                               "\"" + server.Url("/api/matches") + "\"", "+submitmatch", record, "+wait", "20",
                               "+sv_ladderUrl", "+quit"},
-                             {}, 20000);
+                             {"VELKARN_AMIGA_ROOT=" + (dir / "amiga")}, 20000);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Ladder: uploaded match demo-race-0001 (HTTP 201)\n"), std::string::npos)
@@ -64,7 +64,8 @@ TEST(HostLadder, UndeliveredReportWaitsInTheSpoolForTheNextRun) {
                                        "\"" + server.Url("/m") + "\""};
     auto args = common;
     for (const char *a : {"+submitmatch", record.c_str(), "+wait", "10", "+quit"}) args.emplace_back(a);
-    auto first = RunProgram(VELKARN_HOST_PATH, args, {}, 20000);
+    const std::vector<std::string> env = {"VELKARN_AMIGA_ROOT=" + (dir / "amiga")};
+    auto first = RunProgram(VELKARN_HOST_PATH, args, env, 20000);
     EXPECT_NE(first.output.find("Ladder: upload failed for match demo-race-0001 (maintenance, HTTP 503), retrying in 5.0 s\n"),
               std::string::npos)
         << first.output;
@@ -72,7 +73,7 @@ TEST(HostLadder, UndeliveredReportWaitsInTheSpoolForTheNextRun) {
 
     args = common;
     for (const char *a : {"+wait", "10", "+quit"}) args.emplace_back(a);
-    auto second = RunProgram(VELKARN_HOST_PATH, args, {}, 20000);
+    auto second = RunProgram(VELKARN_HOST_PATH, args, env, 20000);
     EXPECT_NE(second.output.find("Ladder: queued 1 stored match from spool\nLadder: uploaded match demo-race-0001 (HTTP 200)\n"),
               std::string::npos)
         << second.output;
