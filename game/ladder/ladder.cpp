@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/common/tls_trust.h"
 #include "game/ladder/ladder_local.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
@@ -12,6 +13,16 @@
 namespace {
 
 ladderState_t ladder;
+
+// The certificates the uploads trust: read at initialisation when reporting is on (or before the
+// first upload otherwise), so that no server frame reads the system bundle for a new connection.
+X509_STORE *trustStore;
+
+void ReadTrust() {
+    if (!trustStore) {
+        trustStore = game_tls::ReadTrustStore(Cvar_LookupString("net_caFile"));
+    }
+}
 
 const char *const kUnknownId = "<unknown>";
 
@@ -99,6 +110,9 @@ void InitialiseState() {
     memset(&ladder, 0, sizeof(ladder));
     ladder.batchLimit = WorkOutBatchLimit();
     ladder.initialised = 1;
+    if (LadderEnabled()) {
+        ReadTrust();
+    }
     if (Ladder_CreateSpoolDirs()) {
         Ladder_LoadSpool();
     }
@@ -468,10 +482,9 @@ int StartTransfer(ladderEntry_t *entry) {
     entry->responseText[0] = 0;
     entry->responseLength = 0;
 
+    ReadTrust();
     int ok = curl_easy_setopt(easy, CURLOPT_URL, url) == CURLE_OK;
-    if (ok && caFile && caFile[0]) {
-        ok = curl_easy_setopt(easy, CURLOPT_CAINFO, caFile) == CURLE_OK;
-    }
+    ok = ok && game_tls::SetTrust(easy, trustStore, caFile) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, entry->payload) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(entry->payloadLength)) == CURLE_OK;
@@ -670,6 +683,7 @@ void Ladder_Release(void) {
         curl_multi_cleanup(ladder.multiHandle);
         ladder.multiHandle = nullptr;
     }
+    game_tls::FreeTrustStore(&trustStore);
     ladder.initialised = 0;
     ladder.queuedCount = 0;
     ladder.queueHead = nullptr;

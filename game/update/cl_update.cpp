@@ -3,11 +3,9 @@
 
 #include "game/update/cl_update.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <cstring>
 
+#include "game/common/tls_trust.h"
 #include "platform/engine/client_local.h"
 
 namespace {
@@ -22,49 +20,8 @@ bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 
 void SetState(const char *name, const char *value) { Cvar_SetString(name, value); }
 
-// The certificates the request trusts, read when the check starts (client start-up) rather than
-// inside a frame: libcurl would otherwise read the whole system bundle in the poll that opens the
-// connection, which holds that frame for tens of milliseconds.
+// The certificates the request trusts, read when the check starts (client start-up), not in a frame.
 X509_STORE *trustStore;
-
-X509_STORE *ReadTrustStore(const char *caFile) {
-    X509_STORE *store = X509_STORE_new();
-    if (!store) {
-        return nullptr;
-    }
-    int ok = caFile && *caFile ? X509_STORE_load_file(store, caFile) : X509_STORE_set_default_paths(store);
-    if (!ok) {
-        X509_STORE_free(store);
-        return nullptr;
-    }
-    return store;
-}
-
-// libcurl's hook into each new TLS context: the context verifies with the store read at start.
-CURLcode UseTrustStore(CURL *, void *sslContext, void *store) {
-    if (!X509_STORE_up_ref(static_cast<X509_STORE *>(store))) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    SSL_CTX_set_cert_store(static_cast<SSL_CTX *>(sslContext), static_cast<X509_STORE *>(store));
-    return CURLE_OK;
-}
-
-// Verification stays on either way: with the store handed over through the hook, libcurl is told to
-// read no certificates of its own; without the hook (a TLS back-end other than OpenSSL), it reads
-// net_caFile or its defaults itself.
-void SetTrust(CURL *easy, const char *caFile) {
-    trustStore = ReadTrustStore(caFile);
-    if (trustStore && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trustStore) == CURLE_OK) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-        return;
-    }
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, nullptr);
-    if (caFile && *caFile) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile);
-    }
-}
 
 void ReleaseHandles() {
     if (update.multiHandle) {
@@ -78,10 +35,7 @@ void ReleaseHandles() {
         curl_easy_cleanup(update.easyHandle);
         update.easyHandle = nullptr;
     }
-    if (trustStore) {
-        X509_STORE_free(trustStore);
-        trustStore = nullptr;
-    }
+    game_tls::FreeTrustStore(&trustStore);
     update.requestActive = 0;
 }
 
@@ -168,7 +122,9 @@ void CL_UpdateStart(void) {
 
     CURL *easy = update.easyHandle;
     curl_easy_setopt(easy, CURLOPT_URL, url);
-    SetTrust(easy, Cvar_LookupString("net_caFile"));
+    const char *caFile = Cvar_LookupString("net_caFile");
+    trustStore = game_tls::ReadTrustStore(caFile);
+    game_tls::SetTrust(easy, trustStore, caFile);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CL_UpdateWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &update);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, update.errorText);

@@ -8,6 +8,7 @@
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/http_server.h"
+#include "tests/common/temp_dir.h"
 #include "tests/game/ladder/ladder_fixture.h"
 
 namespace ladder_test {
@@ -357,6 +358,27 @@ TEST_F(UploadTest, HttpsVerifiesTheServer) {
         }
         std::filesystem::remove_all(Outbox());
     }
+}
+
+// Reading the trusted certificates for each new connection would hold a server frame for as long
+// as the system's bundle takes to read: they are read once, when the uploader starts.
+TEST_F(UploadTest, TrustedCertificatesAreReadAtInitialisation) {
+    std::string caFile = home_ / "ca.pem";
+    std::string pem;
+    ASSERT_TRUE(velkarn_test::ReadFile(velkarn_test::TestCaFile(), &pem));
+    ASSERT_TRUE(velkarn_test::WriteFile(caFile, pem));
+    Cvar_SetString("net_caFile", caFile.c_str());
+    LoopbackHttpServer server(Tls::On);
+    server.SetDefault(Answer(201));
+    Enable(server.Url("/m"));
+    Ladder_Init();
+    ASSERT_EQ(remove(caFile.c_str()), 0);
+    for (const char *id : {"first", "second"}) {
+        auto record = MakeRecord(id, 1);
+        Ladder_SubmitMatch(record.get());
+        ASSERT_TRUE(PumpUntil([&] { return console_.Contains(std::string("match ") + id + " "); })) << console_.Text();
+    }
+    EXPECT_EQ(console_.Text(), "Ladder: uploaded match first (HTTP 201)\nLadder: uploaded match second (HTTP 201)\n");
 }
 
 TEST_F(UploadTest, ShutdownWhileInFlightKeepsTheReport) {
