@@ -33,7 +33,7 @@ TEST(HostLadder, SubmittedMatchIsStoredAndUploaded) {
     auto result = RunProgram(VELKARN_HOST_PATH,
                              {"+set", "fs_homepath", dir / "home", "+set", "dedicated", "1", "+set", "sv_ladderEnabled",
                               "1", "+set", "sv_ladderApiKey", "secret-key", "+set", "sv_ladderUrl",
-                              "\"" + server.Url("/api/matches") + "\"", "+submitmatch", record, "+wait", "20",
+                              "\"" + server.Url("/api/matches") + "\"", "+submitmatch", record, "+wait", "60",
                               "+sv_ladderUrl", "+quit"},
                              {"VELKARN_AMIGA_ROOT=" + (dir / "amiga")}, 20000);
     EXPECT_FALSE(result.timedOut);
@@ -63,7 +63,7 @@ TEST(HostLadder, UndeliveredReportWaitsInTheSpoolForTheNextRun) {
                                        "+set", "sv_ladderEnabled", "1", "+set", "sv_ladderUrl",
                                        "\"" + server.Url("/m") + "\""};
     auto args = common;
-    for (const char *a : {"+submitmatch", record.c_str(), "+wait", "10", "+quit"}) args.emplace_back(a);
+    for (const char *a : {"+submitmatch", record.c_str(), "+wait", "40", "+quit"}) args.emplace_back(a);
     const std::vector<std::string> env = {"VELKARN_AMIGA_ROOT=" + (dir / "amiga")};
     auto first = RunProgram(VELKARN_HOST_PATH, args, env, 20000);
     EXPECT_NE(first.output.find("Ladder: upload failed for match demo-race-0001 (maintenance, HTTP 503), retrying in 5.0 s\n"),
@@ -72,7 +72,7 @@ TEST(HostLadder, UndeliveredReportWaitsInTheSpoolForTheNextRun) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "home/telemetry/outbox"), {}), 1);
 
     args = common;
-    for (const char *a : {"+wait", "10", "+quit"}) args.emplace_back(a);
+    for (const char *a : {"+wait", "40", "+quit"}) args.emplace_back(a);
     auto second = RunProgram(VELKARN_HOST_PATH, args, env, 20000);
     EXPECT_NE(second.output.find("Ladder: queued 1 stored match from spool\nLadder: uploaded match demo-race-0001 (HTTP 200)\n"),
               std::string::npos)

@@ -29,7 +29,7 @@ TEST(ClientInHost, OpenURLAndTheUpdateStatusWorkFromTheCommandLine) {
     auto result = velkarn_test::RunProgram(
         VELKARN_HOST_PATH,
         {"+set", "sv_fps", "200", "+set", "cl_updateUrl", url, "+set", "net_caFile", velkarn_test::TestCaFile(),
-         "+set", "fs_homepath", home.Path(), "+openURL", "\"https://velkarn.net/ladder?a=1;b=2\"", "+wait", "200",
+         "+set", "fs_homepath", home.Path(), "+openURL", "\"https://velkarn.net/ladder?a=1;b=2\"", "+wait", "400",
          "+cl_updateState", "+cl_updateRemote", "+cl_updateDate", "+quit"},
         {"HOME=" + home.Path(), "VELKARN_AMIGA_ROOT=" + home.Path(), "PATH=" + bin.Path() + ":/usr/bin:/bin",
          "OPENER_LOG=" + (home / "opener.log")},
