@@ -10,44 +10,48 @@
 
 #include "port/gl4es_options/vantel_debug.h"
 
+// Positions 1 to 34, the same in both layouts.
+#define VANTEL_SHARED_FIELDS \
+    int32_t bpp; \
+    int32_t lister; \
+    int32_t fullscreen; \
+    int32_t joystick; \
+    int32_t vsync; \
+    int32_t inputrate; \
+    int32_t buffer; \
+    int32_t fps; \
+    int32_t nostereo; \
+    int32_t player1joy; \
+    int32_t player2joy; \
+    int32_t pngminifying; \
+    int32_t pngmagnification; \
+    int32_t jpegminifying; \
+    int32_t jpegmagnification; \
+    int32_t bmpminifying; \
+    int32_t bmpmagnification; \
+    int32_t tgaminifying; \
+    int32_t tgamagnification; \
+    int32_t pngbuffer; \
+    int32_t jpegbuffer; \
+    int32_t bmpbuffer; \
+    int32_t tgabuffer; \
+    int32_t pngdebug; \
+    int32_t jpegdebug; \
+    int32_t bmpdebug; \
+    int32_t tgadebug; \
+    int32_t egldebug; \
+    int32_t gludebug; \
+    int32_t keysdebug; \
+    int32_t benchmark; \
+    int32_t envyht; \
+    int32_t audiodebug; \
+    int32_t ahirequest;
+
 extern "C" {
 
 // Live layout: 76 fields.
 struct vantel_options_t {
-    int32_t bpp;
-    int32_t lister;
-    int32_t fullscreen;
-    int32_t joystick;
-    int32_t vsync;
-    int32_t inputrate;
-    int32_t buffer;
-    int32_t fps;
-    int32_t nostereo;
-    int32_t player1joy;
-    int32_t player2joy;
-    int32_t pngminifying;
-    int32_t pngmagnification;
-    int32_t jpegminifying;
-    int32_t jpegmagnification;
-    int32_t bmpminifying;
-    int32_t bmpmagnification;
-    int32_t tgaminifying;
-    int32_t tgamagnification;
-    int32_t pngbuffer;
-    int32_t jpegbuffer;
-    int32_t bmpbuffer;
-    int32_t tgabuffer;
-    int32_t pngdebug;
-    int32_t jpegdebug;
-    int32_t bmpdebug;
-    int32_t tgadebug;
-    int32_t egldebug;
-    int32_t gludebug;
-    int32_t keysdebug;
-    int32_t benchmark;
-    int32_t envyht;
-    int32_t audiodebug;
-    int32_t ahirequest;
+    VANTEL_SHARED_FIELDS
     int32_t legacy_alphahack;
     int32_t LIBGL_ALPHAHACK;
     int32_t LIBGL_ES;
@@ -94,40 +98,7 @@ struct vantel_options_t {
 
 // The older layout of the same record: 74 fields; positions 35, 36, 39 and 61 to 74 differ.
 struct vantel_options_glue_t {
-    int32_t bpp;
-    int32_t lister;
-    int32_t fullscreen;
-    int32_t joystick;
-    int32_t vsync;
-    int32_t inputrate;
-    int32_t buffer;
-    int32_t fps;
-    int32_t nostereo;
-    int32_t player1joy;
-    int32_t player2joy;
-    int32_t pngminifying;
-    int32_t pngmagnification;
-    int32_t jpegminifying;
-    int32_t jpegmagnification;
-    int32_t bmpminifying;
-    int32_t bmpmagnification;
-    int32_t tgaminifying;
-    int32_t tgamagnification;
-    int32_t pngbuffer;
-    int32_t jpegbuffer;
-    int32_t bmpbuffer;
-    int32_t tgabuffer;
-    int32_t pngdebug;
-    int32_t jpegdebug;
-    int32_t bmpdebug;
-    int32_t tgadebug;
-    int32_t egldebug;
-    int32_t gludebug;
-    int32_t keysdebug;
-    int32_t benchmark;
-    int32_t envyht;
-    int32_t audiodebug;
-    int32_t ahirequest;
+    VANTEL_SHARED_FIELDS
     int32_t LIBGL_ALPHAHACK;
     int32_t LIBGL_COPY;
     int32_t LIBGL_ES;
