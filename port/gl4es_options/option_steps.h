@@ -70,9 +70,75 @@ inline bool ParseKeyLine(const char *line, char (&keyHolder)[128], int32_t *valu
     return true;
 }
 
+// The configuration file's comment and key pairs that both layouts write, as (comment, key,
+// field): pairs 1 to 34, then the second "nostereo" pair (35) that the readers leave out,
+// then pairs 36 and 37 and the fourteen joypad pairs.
+#define VANTEL_PAIRS_HEAD(X) \
+    X("Select Bpp", bpp, bpp) \
+    X("enable Fullscreen", fullscreen, fullscreen) \
+    X("enable joystick support", joystick, joystick) \
+    X("activated listmode screen requester", lister, lister) \
+    X("disable interleave", vsync, vsync) \
+    X("Sound inputrate", inputrate, inputrate) \
+    X("Sound buffer", buffer, buffer) \
+    X("show fps", fps, fps) \
+    X("player1 joypad", player1joy, player1joy) \
+    X("player2 joypad", player2joy, player2joy) \
+    X("no stereo", nostereo, nostereo) \
+    X("PNG image minifying", pngminifying, pngminifying) \
+    X("PNG image magnification", pngmagnification, pngmagnification) \
+    X("JPEG image minifying", jpegminifying, jpegminifying) \
+    X("JPEG image magnification", jpegmagnification, jpegmagnification) \
+    X("BMP image minifying", bmpminifying, bmpminifying) \
+    X("BMP image magnification", bmpmagnification, bmpmagnification) \
+    X("TGA image minifying", tgaminifying, tgaminifying) \
+    X("TGA image magnification", tgamagnification, tgamagnification) \
+    X("Enable PNG image buffer", pngbuffer, pngbuffer) \
+    X("Enable JPEG image buffer", jpegbuffer, jpegbuffer) \
+    X("Enable BMP image buffer", bmpbuffer, bmpbuffer) \
+    X("Enable TGA image buffer", tgabuffer, tgabuffer) \
+    X("Enable PNG image debug", pngdebug, pngdebug) \
+    X("Enable JPEG image debug", jpegdebug, jpegdebug) \
+    X("Enable BMP image debug", bmpdebug, bmpdebug) \
+    X("Enable TGA image debug", tgadebug, tgadebug) \
+    X("Enable EGL library debug", egldebug, egldebug) \
+    X("Enable GLU library debug", gludebug, gludebug) \
+    X("Enable KEYS events debug", keysdebug, keysdebug) \
+    X("Enable BenchMark mode on EGL GLUes", benchmark, benchmark) \
+    X("AHI inputrate option", sound, inputrate) \
+    X("AHI soundbuffer option", soundbuffer, buffer) \
+    X("AHI patch ENVY24HT option", envyht, envyht)
+#define VANTEL_PAIR_SECOND_NOSTEREO(X) \
+    X("AHI nostereo option", nostereo, nostereo)
+#define VANTEL_PAIRS_TAIL(X) \
+    X("AUDIO AHI debug option", audiodebug, audiodebug) \
+    X("AHI request option", ahirequest, ahirequest) \
+    X("j1buttonx", j1buttonx, j1buttonx) \
+    X("j1buttona", j1buttona, j1buttona) \
+    X("j1buttonb", j1buttonb, j1buttonb) \
+    X("j1buttony", j1buttony, j1buttony) \
+    X("j1buttonl", j1buttonl, j1buttonl) \
+    X("j1buttonr", j1buttonr, j1buttonr) \
+    X("j1buttonstart", j1buttonstart, j1buttonstart) \
+    X("j2buttonx", j2buttonx, j2buttonx) \
+    X("j2buttona", j2buttona, j2buttona) \
+    X("j2buttonb", j2buttonb, j2buttonb) \
+    X("j2buttony", j2buttony, j2buttony) \
+    X("j2buttonl", j2buttonl, j2buttonl) \
+    X("j2buttonr", j2buttonr, j2buttonr) \
+    X("j2buttonstart", j2buttonstart, j2buttonstart)
+
 // A key of the configuration file and the field of a record layout that it sets.
 template <typename Record>
 struct KeyFieldOf {
+    const char *key;
+    int32_t Record::*field;
+};
+
+// A comment and key pair of the file as a writer puts it out, with the field that gives the value.
+template <typename Record>
+struct PairOf {
+    const char *comment;
     const char *key;
     int32_t Record::*field;
 };

@@ -71,56 +71,9 @@ using KeyField = KeyFieldOf<vantel_options_t>;
 // The keys the reader knows, in the order it compares them: the file's order with the second
 // "nostereo" left out.
 const KeyField kKeys[] = {
-    {"bpp", &vantel_options_t::bpp},
-    {"fullscreen", &vantel_options_t::fullscreen},
-    {"joystick", &vantel_options_t::joystick},
-    {"lister", &vantel_options_t::lister},
-    {"vsync", &vantel_options_t::vsync},
-    {"inputrate", &vantel_options_t::inputrate},
-    {"buffer", &vantel_options_t::buffer},
-    {"fps", &vantel_options_t::fps},
-    {"player1joy", &vantel_options_t::player1joy},
-    {"player2joy", &vantel_options_t::player2joy},
-    {"nostereo", &vantel_options_t::nostereo},
-    {"pngminifying", &vantel_options_t::pngminifying},
-    {"pngmagnification", &vantel_options_t::pngmagnification},
-    {"jpegminifying", &vantel_options_t::jpegminifying},
-    {"jpegmagnification", &vantel_options_t::jpegmagnification},
-    {"bmpminifying", &vantel_options_t::bmpminifying},
-    {"bmpmagnification", &vantel_options_t::bmpmagnification},
-    {"tgaminifying", &vantel_options_t::tgaminifying},
-    {"tgamagnification", &vantel_options_t::tgamagnification},
-    {"pngbuffer", &vantel_options_t::pngbuffer},
-    {"jpegbuffer", &vantel_options_t::jpegbuffer},
-    {"bmpbuffer", &vantel_options_t::bmpbuffer},
-    {"tgabuffer", &vantel_options_t::tgabuffer},
-    {"pngdebug", &vantel_options_t::pngdebug},
-    {"jpegdebug", &vantel_options_t::jpegdebug},
-    {"bmpdebug", &vantel_options_t::bmpdebug},
-    {"tgadebug", &vantel_options_t::tgadebug},
-    {"egldebug", &vantel_options_t::egldebug},
-    {"gludebug", &vantel_options_t::gludebug},
-    {"keysdebug", &vantel_options_t::keysdebug},
-    {"benchmark", &vantel_options_t::benchmark},
-    {"sound", &vantel_options_t::inputrate},
-    {"soundbuffer", &vantel_options_t::buffer},
-    {"envyht", &vantel_options_t::envyht},
-    {"audiodebug", &vantel_options_t::audiodebug},
-    {"ahirequest", &vantel_options_t::ahirequest},
-    {"j1buttonx", &vantel_options_t::j1buttonx},
-    {"j1buttona", &vantel_options_t::j1buttona},
-    {"j1buttonb", &vantel_options_t::j1buttonb},
-    {"j1buttony", &vantel_options_t::j1buttony},
-    {"j1buttonl", &vantel_options_t::j1buttonl},
-    {"j1buttonr", &vantel_options_t::j1buttonr},
-    {"j1buttonstart", &vantel_options_t::j1buttonstart},
-    {"j2buttonx", &vantel_options_t::j2buttonx},
-    {"j2buttona", &vantel_options_t::j2buttona},
-    {"j2buttonb", &vantel_options_t::j2buttonb},
-    {"j2buttony", &vantel_options_t::j2buttony},
-    {"j2buttonl", &vantel_options_t::j2buttonl},
-    {"j2buttonr", &vantel_options_t::j2buttonr},
-    {"j2buttonstart", &vantel_options_t::j2buttonstart},
+#define VANTEL_KEY(comment, key, field) {#key, &vantel_options_t::field},
+    VANTEL_PAIRS_HEAD(VANTEL_KEY) VANTEL_PAIRS_TAIL(VANTEL_KEY)
+#undef VANTEL_KEY
     {"LIBGL_ALPHAHACK", &vantel_options_t::LIBGL_ALPHAHACK},
     {"LIBGL_BLITFB0", &vantel_options_t::LIBGL_BLITFB0},
     {"LIBGL_ES", &vantel_options_t::LIBGL_ES},
@@ -152,56 +105,14 @@ const KeyField kKeys[] = {
 static_assert(sizeof kKeys / sizeof kKeys[0] == 77);
 
 // The file's comment and key pairs, in the file's order.
-struct Pair {
-    const char *comment;
-    const char *key;
-    int32_t vantel_options_t::*field;
-};
+using Pair = PairOf<vantel_options_t>;
 
 const Pair kPairs[] = {
-    {"Select Bpp", "bpp", &vantel_options_t::bpp},
-    {"enable Fullscreen", "fullscreen", &vantel_options_t::fullscreen},
-    {"enable joystick support", "joystick", &vantel_options_t::joystick},
-    {"activated listmode screen requester", "lister", &vantel_options_t::lister},
-    {"disable interleave", "vsync", &vantel_options_t::vsync},
-    {"Sound inputrate", "inputrate", &vantel_options_t::inputrate},
-    {"Sound buffer", "buffer", &vantel_options_t::buffer},
-    {"show fps", "fps", &vantel_options_t::fps},
-    {"player1 joypad", "player1joy", &vantel_options_t::player1joy},
-    {"player2 joypad", "player2joy", &vantel_options_t::player2joy},
-    {"no stereo", "nostereo", &vantel_options_t::nostereo},
-    {"PNG image minifying", "pngminifying", &vantel_options_t::pngminifying},
-    {"PNG image magnification", "pngmagnification", &vantel_options_t::pngmagnification},
-    {"JPEG image minifying", "jpegminifying", &vantel_options_t::jpegminifying},
-    {"JPEG image magnification", "jpegmagnification", &vantel_options_t::jpegmagnification},
-    {"BMP image minifying", "bmpminifying", &vantel_options_t::bmpminifying},
-    {"BMP image magnification", "bmpmagnification", &vantel_options_t::bmpmagnification},
-    {"TGA image minifying", "tgaminifying", &vantel_options_t::tgaminifying},
-    {"TGA image magnification", "tgamagnification", &vantel_options_t::tgamagnification},
-    {"Enable PNG image buffer", "pngbuffer", &vantel_options_t::pngbuffer},
-    {"Enable JPEG image buffer", "jpegbuffer", &vantel_options_t::jpegbuffer},
-    {"Enable BMP image buffer", "bmpbuffer", &vantel_options_t::bmpbuffer},
-    {"Enable TGA image buffer", "tgabuffer", &vantel_options_t::tgabuffer},
-    {"Enable PNG image debug", "pngdebug", &vantel_options_t::pngdebug},
-    {"Enable JPEG image debug", "jpegdebug", &vantel_options_t::jpegdebug},
-    {"Enable BMP image debug", "bmpdebug", &vantel_options_t::bmpdebug},
-    {"Enable TGA image debug", "tgadebug", &vantel_options_t::tgadebug},
-    {"Enable EGL library debug", "egldebug", &vantel_options_t::egldebug},
-    {"Enable GLU library debug", "gludebug", &vantel_options_t::gludebug},
-    {"Enable KEYS events debug", "keysdebug", &vantel_options_t::keysdebug},
-    {"Enable BenchMark mode on EGL GLUes", "benchmark", &vantel_options_t::benchmark},
-    {"AHI inputrate option", "sound", &vantel_options_t::inputrate},
-    {"AHI soundbuffer option", "soundbuffer", &vantel_options_t::buffer},
-    {"AHI patch ENVY24HT option", "envyht", &vantel_options_t::envyht},
-    {"AHI nostereo option", "nostereo", &vantel_options_t::nostereo},
-    {"AUDIO AHI debug option", "audiodebug", &vantel_options_t::audiodebug},
-    {"AHI request option", "ahirequest", &vantel_options_t::ahirequest},
+#define VANTEL_PAIR(comment, key, field) {comment, #key, &vantel_options_t::field},
+    VANTEL_PAIRS_HEAD(VANTEL_PAIR) VANTEL_PAIR_SECOND_NOSTEREO(VANTEL_PAIR) VANTEL_PAIRS_TAIL(VANTEL_PAIR)
+#undef VANTEL_PAIR
 };
-static_assert(sizeof kPairs / sizeof kPairs[0] == 37);
-
-// Pairs 38 to 78 carry the key as their comment: the 14 joypad keys, then the 27 gl4es options.
-const KeyField *const kJoypadKeys = &kKeys[36];
-constexpr int kJoypadKeyCount = 14;
+static_assert(sizeof kPairs / sizeof kPairs[0] == 51);
 
 const char kHeader[] = "# vantel.cfg: option file of the Vantel library\n";
 
@@ -418,10 +329,7 @@ void write_cfg_egl(void) {
         WriteComment(pair.comment);
         WriteKeyLine(pair.key, options.*pair.field);
     }
-    for (int i = 0; i < kJoypadKeyCount; i++) {
-        WriteComment(kJoypadKeys[i].key);
-        WriteKeyLine(kJoypadKeys[i].key, options.*kJoypadKeys[i].field);
-    }
+    // Pairs 52 to 78, the gl4es options, carry the key as their comment.
     for (int index : kFileOrder) {
         WriteComment(kPushOrder[index].name);
         WriteKeyLine(kPushOrder[index].name, options.*kPushOrder[index].field);
