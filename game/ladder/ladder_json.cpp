@@ -141,6 +141,20 @@ int AppendQuoted(jsonBuffer_t *buffer, const char *before, uint32_t beforeLength
     return 1;
 }
 
+// "%d" without the formatter; digits end at the end of the 12-byte buffer.
+inline uint32_t FormatInt(int value, char digits[12]) {
+    int pos = 12;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[--pos] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) {
+        digits[--pos] = '-';
+    }
+    return static_cast<uint32_t>(12 - pos);
+}
+
 int AppendEscaped(jsonBuffer_t *buffer, const char *text, uint32_t width) {
     return AppendQuoted(buffer, "", 0, text, width, "", 0);
 }
@@ -176,17 +190,9 @@ int Json_AppendComma(jsonBuffer_t *buffer) { return Json_AppendChar(buffer, ',')
 int Json_AppendInt(jsonBuffer_t *buffer, int value) {
     // The same text "%d" gives, without a trip through the formatter for each of the thousands of
     // numbers in a full record.
-    char digits[32];
-    int pos = static_cast<int>(sizeof(digits));
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[--pos] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) {
-        digits[--pos] = '-';
-    }
-    return Json_AppendRaw(buffer, digits + pos, static_cast<uint32_t>(sizeof(digits)) - static_cast<uint32_t>(pos));
+    char digits[12];
+    uint32_t count = FormatInt(value, digits);
+    return Json_AppendRaw(buffer, digits + 12 - count, count);
 }
 
 int Json_AppendBool(jsonBuffer_t *buffer, int value) {
@@ -263,19 +269,6 @@ inline void Finish(jsonBuffer_t *b, uint32_t total) {
     b->text[b->length] = 0;
 }
 
-// "%d" without the formatter; digits end at the end of the 12-byte buffer.
-inline uint32_t FormatInt(int value, char digits[12]) {
-    int pos = 12;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[--pos] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) {
-        digits[--pos] = '-';
-    }
-    return static_cast<uint32_t>(12 - pos);
-}
 
 template <size_t N>
 int KeyIntLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, int value) {
