@@ -47,6 +47,47 @@
     int32_t audiodebug; \
     int32_t ahirequest;
 
+// LIBGL_FORCENPOT to LIBGL_USEVBO, positions 40 to 60 in both layouts.
+#define VANTEL_SHARED_GL4ES_FIELDS \
+    int32_t LIBGL_FORCENPOT; \
+    int32_t LIBGL_FPS; \
+    int32_t LIBGL_GL; \
+    int32_t LIBGL_LOGSHADERERROR; \
+    int32_t LIBGL_MIPMAP; \
+    int32_t LIBGL_NODOWNSAMPLING; \
+    int32_t LIBGL_NOLUMALPHA; \
+    int32_t LIBGL_NOVAOCACHE; \
+    int32_t LIBGL_RECYCLEFBO; \
+    int32_t LIBGL_SILENTSTUB; \
+    int32_t LIBGL_STACKTRACE; \
+    int32_t LIBGL_TEXCOPY; \
+    int32_t LIBGL_FBOFORCETEX; \
+    int32_t LIBGL_VABGRA; \
+    int32_t LIBGL_VSYNC; \
+    int32_t LIBGL_BLENDCOLOR; \
+    int32_t LIBGL_BLENDHACK; \
+    int32_t LIBGL_NOBANNER; \
+    int32_t LIBGL_NOHIGHP; \
+    int32_t LIBGL_NOPSA; \
+    int32_t LIBGL_USEVBO;
+
+// The joypads' buttons: live positions 63 to 76, older positions 61 to 74.
+#define VANTEL_JOYPAD_FIELDS \
+    int32_t j1buttonx; \
+    int32_t j1buttona; \
+    int32_t j1buttonb; \
+    int32_t j1buttony; \
+    int32_t j1buttonl; \
+    int32_t j1buttonr; \
+    int32_t j1buttonstart; \
+    int32_t j2buttonx; \
+    int32_t j2buttona; \
+    int32_t j2buttonb; \
+    int32_t j2buttony; \
+    int32_t j2buttonl; \
+    int32_t j2buttonr; \
+    int32_t j2buttonstart;
+
 extern "C" {
 
 // Live layout: 76 fields.
@@ -57,43 +98,10 @@ struct vantel_options_t {
     int32_t LIBGL_ES;
     int32_t LIBGL_FB;
     int32_t LIBGL_BLITFULLSCREEN;
-    int32_t LIBGL_FORCENPOT;
-    int32_t LIBGL_FPS;
-    int32_t LIBGL_GL;
-    int32_t LIBGL_LOGSHADERERROR;
-    int32_t LIBGL_MIPMAP;
-    int32_t LIBGL_NODOWNSAMPLING;
-    int32_t LIBGL_NOLUMALPHA;
-    int32_t LIBGL_NOVAOCACHE;
-    int32_t LIBGL_RECYCLEFBO;
-    int32_t LIBGL_SILENTSTUB;
-    int32_t LIBGL_STACKTRACE;
-    int32_t LIBGL_TEXCOPY;
-    int32_t LIBGL_FBOFORCETEX;
-    int32_t LIBGL_VABGRA;
-    int32_t LIBGL_VSYNC;
-    int32_t LIBGL_BLENDCOLOR;
-    int32_t LIBGL_BLENDHACK;
-    int32_t LIBGL_NOBANNER;
-    int32_t LIBGL_NOHIGHP;
-    int32_t LIBGL_NOPSA;
-    int32_t LIBGL_USEVBO;
+    VANTEL_SHARED_GL4ES_FIELDS
     int32_t LIBGL_NOARBPROGRAM;
     int32_t LIBGL_BLITFB0;
-    int32_t j1buttonx;
-    int32_t j1buttona;
-    int32_t j1buttonb;
-    int32_t j1buttony;
-    int32_t j1buttonl;
-    int32_t j1buttonr;
-    int32_t j1buttonstart;
-    int32_t j2buttonx;
-    int32_t j2buttona;
-    int32_t j2buttonb;
-    int32_t j2buttony;
-    int32_t j2buttonl;
-    int32_t j2buttonr;
-    int32_t j2buttonstart;
+    VANTEL_JOYPAD_FIELDS
 };
 
 // The older layout of the same record: 74 fields; positions 35, 36, 39 and 61 to 74 differ.
@@ -104,41 +112,8 @@ struct vantel_options_glue_t {
     int32_t LIBGL_ES;
     int32_t LIBGL_FB;
     int32_t LIBGL_FBOMAKECURRENT;
-    int32_t LIBGL_FORCENPOT;
-    int32_t LIBGL_FPS;
-    int32_t LIBGL_GL;
-    int32_t LIBGL_LOGSHADERERROR;
-    int32_t LIBGL_MIPMAP;
-    int32_t LIBGL_NODOWNSAMPLING;
-    int32_t LIBGL_NOLUMALPHA;
-    int32_t LIBGL_NOVAOCACHE;
-    int32_t LIBGL_RECYCLEFBO;
-    int32_t LIBGL_SILENTSTUB;
-    int32_t LIBGL_STACKTRACE;
-    int32_t LIBGL_TEXCOPY;
-    int32_t LIBGL_FBOFORCETEX;
-    int32_t LIBGL_VABGRA;
-    int32_t LIBGL_VSYNC;
-    int32_t LIBGL_BLENDCOLOR;
-    int32_t LIBGL_BLENDHACK;
-    int32_t LIBGL_NOBANNER;
-    int32_t LIBGL_NOHIGHP;
-    int32_t LIBGL_NOPSA;
-    int32_t LIBGL_USEVBO;
-    int32_t j1buttonx;
-    int32_t j1buttona;
-    int32_t j1buttonb;
-    int32_t j1buttony;
-    int32_t j1buttonl;
-    int32_t j1buttonr;
-    int32_t j1buttonstart;
-    int32_t j2buttonx;
-    int32_t j2buttona;
-    int32_t j2buttonb;
-    int32_t j2buttony;
-    int32_t j2buttonl;
-    int32_t j2buttonr;
-    int32_t j2buttonstart;
+    VANTEL_SHARED_GL4ES_FIELDS
+    VANTEL_JOYPAD_FIELDS
 };
 
 extern struct vantel_options_t options;
