@@ -58,6 +58,21 @@ size_t VolumeLength(const char *path) {
 
 bool WritingMode(const char *mode) { return mode && (strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+')); }
 
+// Maps a path for one of the C library's calls: false (with errno set) for an unknown volume, or
+// for a write to a volume while the root is write-protected.
+bool MapForCall(const char *path, char (&mapped)[4096], bool writing) {
+    int kind = AmigaStub_MapPath(path, mapped, sizeof mapped, 1);
+    if (kind < 0) {
+        errno = ENOENT;
+        return false;
+    }
+    if (kind > 0 && writeProtected && writing) {
+        errno = EROFS;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,44 +127,17 @@ int AmigaStub_WriteProtected(void) { return writeProtected; }
 
 FILE *__wrap_fopen(const char *path, const char *mode) {
     char mapped[4096];
-    int kind = AmigaStub_MapPath(path, mapped, sizeof mapped, 1);
-    if (kind < 0) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    if (kind > 0 && writeProtected && WritingMode(mode)) {
-        errno = EROFS;
-        return nullptr;
-    }
-    return __real_fopen(mapped, mode);
+    return MapForCall(path, mapped, WritingMode(mode)) ? __real_fopen(mapped, mode) : nullptr;
 }
 
 int __wrap_remove(const char *path) {
     char mapped[4096];
-    int kind = AmigaStub_MapPath(path, mapped, sizeof mapped, 1);
-    if (kind < 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (kind > 0 && writeProtected) {
-        errno = EROFS;
-        return -1;
-    }
-    return __real_remove(mapped);
+    return MapForCall(path, mapped, true) ? __real_remove(mapped) : -1;
 }
 
 int __wrap_mkdir(const char *path, mode_t mode) {
     char mapped[4096];
-    int kind = AmigaStub_MapPath(path, mapped, sizeof mapped, 1);
-    if (kind < 0) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (kind > 0 && writeProtected) {
-        errno = EROFS;
-        return -1;
-    }
-    return __real_mkdir(mapped, mode);
+    return MapForCall(path, mapped, true) ? __real_mkdir(mapped, mode) : -1;
 }
 
 // Local variables (the process environment) first, then the global variable in ENV:. The value of

@@ -11,3 +11,15 @@ void OGLES2Mesa_Reset(void);
 
 // Swaps presented by either backend since the last reset.
 extern int ogles2StubSwaps;
+
+// A backend's context calls into the interface: every backend names them alike.
+#define OGLES2_FILL_CONTEXT_CALLS(iface)         \
+    do {                                         \
+        (iface)->aglCreateContext2 = CreateContext; \
+        (iface)->aglSetParams2 = SetParams;      \
+        (iface)->aglGetProcAddress = Lookup;     \
+        (iface)->aglDestroyContext = DestroyContext; \
+        (iface)->aglMakeCurrent = MakeCurrent;   \
+        (iface)->aglSwapBuffers = SwapBuffers;   \
+        (iface)->aglSetBitmap = SetBitmap;       \
+    } while (0)

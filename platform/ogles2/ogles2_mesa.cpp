@@ -379,13 +379,7 @@ OGLES2_FUNCTIONS(OGLES2_MESA_THUNK)
 
 void OGLES2Mesa_Fill(OGLES2IFace *iface) {
     Load();
-    iface->aglCreateContext2 = CreateContext;
-    iface->aglSetParams2 = SetParams;
-    iface->aglGetProcAddress = Lookup;
-    iface->aglDestroyContext = DestroyContext;
-    iface->aglMakeCurrent = MakeCurrent;
-    iface->aglSwapBuffers = SwapBuffers;
-    iface->aglSetBitmap = SetBitmap;
+    OGLES2_FILL_CONTEXT_CALLS(iface);
 #define OGLES2_FILL(ret, name, stem, params, args) iface->name = Mesa_##name;
     OGLES2_FUNCTIONS(OGLES2_FILL)
 #undef OGLES2_FILL

@@ -185,13 +185,7 @@ void SetBitmap(OGLES2IFace *self, BitMap *bitmap) {
 }  // namespace
 
 void OGLES2Recording_Fill(OGLES2IFace *iface) {
-    iface->aglCreateContext2 = CreateContext;
-    iface->aglSetParams2 = SetParams;
-    iface->aglGetProcAddress = Lookup;
-    iface->aglDestroyContext = DestroyContext;
-    iface->aglMakeCurrent = MakeCurrent;
-    iface->aglSwapBuffers = SwapBuffers;
-    iface->aglSetBitmap = SetBitmap;
+    OGLES2_FILL_CONTEXT_CALLS(iface);
 #define OGLES2_FILL(ret, name, stem, params, args) iface->name = Record_##name;
     OGLES2_FUNCTIONS(OGLES2_FILL)
 #undef OGLES2_FILL

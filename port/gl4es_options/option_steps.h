@@ -128,6 +128,31 @@ inline bool ParseKeyLine(const char *line, char (&keyHolder)[128], int32_t *valu
     X("j2buttonr", j2buttonr, j2buttonr) \
     X("j2buttonstart", j2buttonstart, j2buttonstart)
 
+// The gl4es options both layouts keep at positions 40 to 60, in the file's order; their key is
+// also their comment.
+#define VANTEL_SHARED_GL4ES_KEYS(X) \
+    X(LIBGL_FORCENPOT) \
+    X(LIBGL_FPS) \
+    X(LIBGL_GL) \
+    X(LIBGL_LOGSHADERERROR) \
+    X(LIBGL_MIPMAP) \
+    X(LIBGL_NODOWNSAMPLING) \
+    X(LIBGL_NOLUMALPHA) \
+    X(LIBGL_NOVAOCACHE) \
+    X(LIBGL_RECYCLEFBO) \
+    X(LIBGL_SILENTSTUB) \
+    X(LIBGL_STACKTRACE) \
+    X(LIBGL_TEXCOPY) \
+    X(LIBGL_FBOFORCETEX) \
+    X(LIBGL_VABGRA) \
+    X(LIBGL_VSYNC) \
+    X(LIBGL_BLENDCOLOR) \
+    X(LIBGL_BLENDHACK) \
+    X(LIBGL_NOBANNER) \
+    X(LIBGL_NOHIGHP) \
+    X(LIBGL_NOPSA) \
+    X(LIBGL_USEVBO)
+
 // A key of the configuration file and the field of a record layout that it sets.
 template <typename Record>
 struct KeyFieldOf {

@@ -34,27 +34,9 @@ const Pair kPairs[] = {
     {"LIBGL_ES", "LIBGL_ES", &vantel_options_glue_t::LIBGL_ES},
     {"LIBGL_FB", "LIBGL_FB", &vantel_options_glue_t::LIBGL_FB},
     {"LIBGL_FBOMAKECURRENT", "LIBGL_FBOMAKECURRENT", &vantel_options_glue_t::LIBGL_FBOMAKECURRENT},
-    {"LIBGL_FORCENPOT", "LIBGL_FORCENPOT", &vantel_options_glue_t::LIBGL_FORCENPOT},
-    {"LIBGL_FPS", "LIBGL_FPS", &vantel_options_glue_t::LIBGL_FPS},
-    {"LIBGL_GL", "LIBGL_GL", &vantel_options_glue_t::LIBGL_GL},
-    {"LIBGL_LOGSHADERERROR", "LIBGL_LOGSHADERERROR", &vantel_options_glue_t::LIBGL_LOGSHADERERROR},
-    {"LIBGL_MIPMAP", "LIBGL_MIPMAP", &vantel_options_glue_t::LIBGL_MIPMAP},
-    {"LIBGL_NODOWNSAMPLING", "LIBGL_NODOWNSAMPLING", &vantel_options_glue_t::LIBGL_NODOWNSAMPLING},
-    {"LIBGL_NOLUMALPHA", "LIBGL_NOLUMALPHA", &vantel_options_glue_t::LIBGL_NOLUMALPHA},
-    {"LIBGL_NOVAOCACHE", "LIBGL_NOVAOCACHE", &vantel_options_glue_t::LIBGL_NOVAOCACHE},
-    {"LIBGL_RECYCLEFBO", "LIBGL_RECYCLEFBO", &vantel_options_glue_t::LIBGL_RECYCLEFBO},
-    {"LIBGL_SILENTSTUB", "LIBGL_SILENTSTUB", &vantel_options_glue_t::LIBGL_SILENTSTUB},
-    {"LIBGL_STACKTRACE", "LIBGL_STACKTRACE", &vantel_options_glue_t::LIBGL_STACKTRACE},
-    {"LIBGL_TEXCOPY", "LIBGL_TEXCOPY", &vantel_options_glue_t::LIBGL_TEXCOPY},
-    {"LIBGL_FBOFORCETEX", "LIBGL_FBOFORCETEX", &vantel_options_glue_t::LIBGL_FBOFORCETEX},
-    {"LIBGL_VABGRA", "LIBGL_VABGRA", &vantel_options_glue_t::LIBGL_VABGRA},
-    {"LIBGL_VSYNC", "LIBGL_VSYNC", &vantel_options_glue_t::LIBGL_VSYNC},
-    {"LIBGL_BLENDCOLOR", "LIBGL_BLENDCOLOR", &vantel_options_glue_t::LIBGL_BLENDCOLOR},
-    {"LIBGL_BLENDHACK", "LIBGL_BLENDHACK", &vantel_options_glue_t::LIBGL_BLENDHACK},
-    {"LIBGL_NOBANNER", "LIBGL_NOBANNER", &vantel_options_glue_t::LIBGL_NOBANNER},
-    {"LIBGL_NOHIGHP", "LIBGL_NOHIGHP", &vantel_options_glue_t::LIBGL_NOHIGHP},
-    {"LIBGL_NOPSA", "LIBGL_NOPSA", &vantel_options_glue_t::LIBGL_NOPSA},
-    {"LIBGL_USEVBO", "LIBGL_USEVBO", &vantel_options_glue_t::LIBGL_USEVBO},
+#define VANTEL_GL4ES_PAIR(key) {#key, #key, &vantel_options_glue_t::key},
+    VANTEL_SHARED_GL4ES_KEYS(VANTEL_GL4ES_PAIR)
+#undef VANTEL_GL4ES_PAIR
 };
 static_assert(sizeof kPairs / sizeof kPairs[0] == 77);
 
@@ -68,27 +50,9 @@ const KeyField kKeys[] = {
     {"LIBGL_ES", &vantel_options_glue_t::LIBGL_ES},
     {"LIBGL_FB", &vantel_options_glue_t::LIBGL_FB},
     {"LIBGL_FBOMAKECURRENT", &vantel_options_glue_t::LIBGL_FBOMAKECURRENT},
-    {"LIBGL_FORCENPOT", &vantel_options_glue_t::LIBGL_FORCENPOT},
-    {"LIBGL_FPS", &vantel_options_glue_t::LIBGL_FPS},
-    {"LIBGL_GL", &vantel_options_glue_t::LIBGL_GL},
-    {"LIBGL_LOGSHADERERROR", &vantel_options_glue_t::LIBGL_LOGSHADERERROR},
-    {"LIBGL_MIPMAP", &vantel_options_glue_t::LIBGL_MIPMAP},
-    {"LIBGL_NODOWNSAMPLING", &vantel_options_glue_t::LIBGL_NODOWNSAMPLING},
-    {"LIBGL_NOLUMALPHA", &vantel_options_glue_t::LIBGL_NOLUMALPHA},
-    {"LIBGL_NOVAOCACHE", &vantel_options_glue_t::LIBGL_NOVAOCACHE},
-    {"LIBGL_RECYCLEFBO", &vantel_options_glue_t::LIBGL_RECYCLEFBO},
-    {"LIBGL_SILENTSTUB", &vantel_options_glue_t::LIBGL_SILENTSTUB},
-    {"LIBGL_STACKTRACE", &vantel_options_glue_t::LIBGL_STACKTRACE},
-    {"LIBGL_TEXCOPY", &vantel_options_glue_t::LIBGL_TEXCOPY},
-    {"LIBGL_FBOFORCETEX", &vantel_options_glue_t::LIBGL_FBOFORCETEX},
-    {"LIBGL_VABGRA", &vantel_options_glue_t::LIBGL_VABGRA},
-    {"LIBGL_VSYNC", &vantel_options_glue_t::LIBGL_VSYNC},
-    {"LIBGL_BLENDCOLOR", &vantel_options_glue_t::LIBGL_BLENDCOLOR},
-    {"LIBGL_BLENDHACK", &vantel_options_glue_t::LIBGL_BLENDHACK},
-    {"LIBGL_NOBANNER", &vantel_options_glue_t::LIBGL_NOBANNER},
-    {"LIBGL_NOHIGHP", &vantel_options_glue_t::LIBGL_NOHIGHP},
-    {"LIBGL_NOPSA", &vantel_options_glue_t::LIBGL_NOPSA},
-    {"LIBGL_USEVBO", &vantel_options_glue_t::LIBGL_USEVBO},
+#define VANTEL_GL4ES_KEY(key) {#key, &vantel_options_glue_t::key},
+    VANTEL_SHARED_GL4ES_KEYS(VANTEL_GL4ES_KEY)
+#undef VANTEL_GL4ES_KEY
 };
 static_assert(sizeof kKeys / sizeof kKeys[0] == 76);
 
