@@ -3,6 +3,7 @@
 // removes it). No real shell ever runs; any other command fails.
 
 #include "platform/amiga/dos.h"
+#include "platform/amiga/exec_stub.h"
 
 #include <sys/stat.h>
 

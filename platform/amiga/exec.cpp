@@ -1,6 +1,6 @@
 // AmigaOS stand-in: Exec memory with its attributes, libraries and interfaces.
 
-#include "platform/amiga/exec.h"
+#include "platform/amiga/exec_stub.h"
 
 #include <cstdarg>
 #include <cstdlib>

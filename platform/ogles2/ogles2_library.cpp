@@ -2,6 +2,7 @@
 // and the one interface "main", filled by the chosen backend when a caller asks for it.
 
 #include <cstdio>
+#include "platform/amiga/exec_stub.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/amiga/dos.h"
-#include "platform/amiga/exec.h"
+#include "platform/amiga/exec_stub.h"
 #include "platform/amiga/volumes.h"
 #include "tests/common/temp_dir.h"
 

@@ -2,6 +2,7 @@
 // SystemTags' two commands, Exec's pointer-wide tag data and the call log.
 
 #include <gtest/gtest.h>
+#include "platform/amiga/exec_stub.h"
 #include <sys/stat.h>
 
 #include <cerrno>

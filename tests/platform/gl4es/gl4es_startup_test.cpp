@@ -2,6 +2,7 @@
 // loader keeps process-wide state), which prints its counters after the hooks' own output.
 
 #include <gtest/gtest.h>
+#include "platform/amiga/exec_stub.h"
 
 #include <cstdio>
 #include <map>

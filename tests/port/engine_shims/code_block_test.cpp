@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/amiga/exec.h"
+#include "platform/amiga/exec_stub.h"
 #include "platform/engine/vm_local.h"
 #include "port/engine_shims/engine_shims.h"
 #include "tests/common/child_process.h"

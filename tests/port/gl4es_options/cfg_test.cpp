@@ -2,6 +2,7 @@
 // edge cases, the older layout, and files and roots that are not as they should be.
 
 #include <unistd.h>
+#include "platform/amiga/exec_stub.h"
 
 #include <cstring>
 

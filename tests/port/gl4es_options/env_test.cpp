@@ -2,6 +2,7 @@
 // calls, the clean-up, the trace lines and the one-value writers.
 
 #include <cstring>
+#include "platform/amiga/exec_stub.h"
 
 #include "tests/common/child_process.h"
 #include "tests/port/gl4es_options/golden_default_cfg.h"

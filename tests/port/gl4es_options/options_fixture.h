@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "platform/amiga/exec_stub.h"
 #include <sys/stat.h>
 
 #include <string>

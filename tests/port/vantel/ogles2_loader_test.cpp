@@ -1,6 +1,7 @@
 // The OpenGL ES 2 loader: version checks with their teardown, the forwarders, the lookups.
 
 #include <gtest/gtest.h>
+#include "platform/amiga/exec_stub.h"
 
 #include <cstring>
 #include <string>
