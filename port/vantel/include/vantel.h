@@ -122,6 +122,56 @@ const char *PrintCPUInfo(void);
 /* ==== end platform services and CPU report ==== */
 
 /* ==== ES utility functions (es_util) ==== */
+/* Window settings that the window opener reads when it next opens a window. */
+extern int32_t renderbpp;           /* 0 at start */
+extern int32_t stencilbpp;          /* 8 at start */
+extern int32_t vsync;               /* 0 at start */
+extern int32_t FullScreenActivated; /* 0 at start */
+extern int16_t fullscreen_request;  /* 0 at start */
+
+/* Clears the record (null: none) and the frame time; ends the program when ogles2.library is too
+ * old. */
+void esInitContextRecord(ESContext *context);
+void esSetupWindowView(int32_t width, int32_t height);
+void esSetRenderBpp(int32_t value);
+void esSetStencilBpp(int32_t value);
+void esSetVsync(int32_t value);
+void esSetFullScreen(int32_t value);
+void esSwapBuffers(void);
+/* The library's fatal end: closes the AmigaOS resources and exits with status 20. */
+void esFatalExit(void) __attribute__((noreturn));
+void esStorePair(int32_t first, int32_t second);
+void esNoOp(void);
+void esNoOp2(void);
+
+void esSetViewportCallback(ESContext *context, esViewportFunc callback);
+void esSetFrameCallback(ESContext *context, esFrameFunc callback);
+void esSetSpareCallback1(ESContext *context, esSpareFunc callback);
+void esSetKeyCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback2(ESContext *context, esSpareFunc callback);
+void esSetUpdateCallback(ESContext *context, esUpdateFunc callback);
+void esSetSpareCallback3(ESContext *context, esSpareFunc callback);
+void esSetJoystickCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback4(ESContext *context, esSpareFunc callback);
+void esSetSpareCallback5(ESContext *context, esSpareFunc callback);
+void esSetMouseCallback(ESContext *context, esMouseFunc callback);
+void esSetMouseCallback2(ESContext *context, esMouseFunc callback);
+
+/* A linked program made current for drawing, or 0 when a shader does not compile or the program
+ * does not link (the logs are printed to standard error and the objects deleted). */
+GLuint esBuildProgram(const char *vertexText, const char *fragmentText, const char *vertexName,
+                      const char *fragmentName);
+GLuint esLoadProgramFiles(const char *vertexPath, const char *fragmentPath);
+GLuint esLoadProgramFiles2(const char *vertexPath, const char *fragmentPath);
+void esPrintShaderLog(GLuint shader, const char *name);
+void esPrintProgramLog(GLuint program, const char *vertexName, const char *fragmentName);
+void esCheckGLError(const char *location);
+void esDumpInfo(void);
+uint8_t esKeyState(int32_t key); /* 1 while the key is held; keys outside 0-255 read 0 */
+void esInitKeyTable(void);
+int32_t esConvertRawKey(uint32_t code); /* 0 to 6 */
+/* Prints the formatted text (up to 1,023 characters) and a line end, and flushes. */
+void esPrintMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
 /* ==== end ES utility functions ==== */
 
 /* ==== ES matrix operations (es_matrix): matrices are 16 floats, column-major ==== */
