@@ -178,6 +178,47 @@ void esPrintMessage(const char *format, ...) __attribute__((format(printf, 1, 2)
 /* ==== end ES matrix operations ==== */
 
 /* ==== foreign-platform entry points (foreign_stubs) ==== */
+/* Calls of other platforms (OpenGL 1 client state, the Raspberry Pi's host and dispmanx display,
+ * Android's native window), so that programs written for them link and run. Each does nothing but
+ * print "W/NAME not implemented on Vantel library !\n" while vantel_debug is set; a call with a
+ * result answers its platform's failure: a null handle, -1, or Android's -22 (bad value). */
+typedef uint32_t VantelDispmanxHandle; /* display, update, element or resource; 0 is none */
+struct VantelDispmanxRect;
+struct VantelDispmanxAlpha;
+struct VantelDispmanxClamp;
+struct VantelNativeWindow;
+
+void glEnableClientState(GLenum array);
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
+void glDisableClientState(GLenum array);
+void glNormalPointer(GLenum type, GLsizei stride, const void *pointer);
+void bcm_host_init(void);
+void bcm_host_deinit(void);
+VantelDispmanxHandle vc_dispmanx_display_open(uint32_t device);
+VantelDispmanxHandle vc_dispmanx_display_open_mode(uint32_t device, uint32_t mode);
+VantelDispmanxHandle vc_dispmanx_update_start(int32_t priority);
+VantelDispmanxHandle vc_dispmanx_element_add(VantelDispmanxHandle update, VantelDispmanxHandle display, int32_t layer,
+                                             const struct VantelDispmanxRect *destRect, VantelDispmanxHandle source,
+                                             const struct VantelDispmanxRect *sourceRect, uint32_t protection,
+                                             struct VantelDispmanxAlpha *alpha, struct VantelDispmanxClamp *clamp,
+                                             uint32_t transform);
+int vc_dispmanx_update_submit_sync(VantelDispmanxHandle update);
+int32_t graphics_get_display_size(const uint16_t displayNumber, uint32_t *width, uint32_t *height);
+void ANativeWindow_acquire(struct VantelNativeWindow *window);
+void ANativeWindow_release(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getWidth(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getHeight(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getFormat(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersGeometry(struct VantelNativeWindow *window, int32_t width, int32_t height,
+                                         int32_t format);
+int32_t ANativeWindow_unlockAndPost(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersTransform(struct VantelNativeWindow *window, int32_t transform);
+int32_t ANativeWindow_setBuffersDataSpace(struct VantelNativeWindow *window, int32_t dataSpace);
+int32_t ANativeWindow_getBuffersDataSpace(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRate(struct VantelNativeWindow *window, float frameRate, int8_t compatibility);
+void ANativeWindow_tryAllocateBuffers(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRateWithChangeStrategy(struct VantelNativeWindow *window, float frameRate,
+                                                     int8_t compatibility, int8_t changeFrameRateStrategy);
 /* ==== end foreign-platform entry points ==== */
 
 /* ==== EGL 1.4 layer (egl): the entry points are <EGL/egl.h>'s ==== */
