@@ -4,6 +4,8 @@
 
 #include "port/vantel/es_util.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -92,14 +94,17 @@ bool Succeeded(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint
 }
 
 // The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
-// cannot be opened, sized or read, or no memory is left.
+// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
+// end position is no length (it can be the largest offset there is).
 char *ReadText(const char *path) {
     FILE *file = path ? fopen(path, "rb") : nullptr;
     if (!file) {
         return nullptr;
     }
     char *text = nullptr;
-    long length = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    struct stat status;
+    bool plain = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    long length = plain && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
         text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
         if (text) {
