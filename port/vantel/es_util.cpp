@@ -51,9 +51,10 @@ void RegisterKeyHandlers() {
     es_key_record.gluKeyboardUpCallback = KeyUp;
 }
 
-// A shader's or a program's log, to standard error, when it says more than a line end.
+// A shader's or a program's log under its header line, to standard error, when it says more than
+// a line end.
 void PrintLog(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint *),
-              void (*getLog)(OGLES2IFace *, GLuint, GLsizei, GLsizei *, GLchar *), const char *first,
+              void (*getLog)(OGLES2IFace *, GLuint, GLsizei, GLsizei *, GLchar *), bool program, const char *first,
               const char *second) {
     if (!IOGLES2) {
         return;
@@ -63,7 +64,7 @@ void PrintLog(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint 
     if (length <= 2) {
         return;
     }
-    if (second) {
+    if (program) {
         fprintf(stderr, "[From %s+%s:]\n", vantel_text(first), vantel_text(second));
     } else {
         fprintf(stderr, "[From %s:]\n", vantel_text(first));
@@ -229,13 +230,12 @@ ES_CALLBACK_SETTER(esSetMouseCallback2, esMouseFunc, mouseCallback2)
 #undef ES_CALLBACK_SETTER
 
 void esPrintShaderLog(GLuint shader, const char *name) {
-    if (IOGLES2) PrintLog(shader, IOGLES2->glGetShaderiv, IOGLES2->glGetShaderInfoLog, name, nullptr);
+    if (IOGLES2) PrintLog(shader, IOGLES2->glGetShaderiv, IOGLES2->glGetShaderInfoLog, false, name, nullptr);
 }
 
 void esPrintProgramLog(GLuint program, const char *vertexName, const char *fragmentName) {
     if (IOGLES2) {
-        PrintLog(program, IOGLES2->glGetProgramiv, IOGLES2->glGetProgramInfoLog, vertexName,
-                 fragmentName ? fragmentName : "unknown");
+        PrintLog(program, IOGLES2->glGetProgramiv, IOGLES2->glGetProgramInfoLog, true, vertexName, fragmentName);
     }
 }
 
