@@ -1,15 +1,20 @@
-// gl4es's start-up and shutdown with the port's steps: each scenario runs in a child process (the
-// loader keeps process-wide state), which prints its counters after the hooks' own output.
+// The port's steps in gl4es's start-up and shutdown, run through gl4es's hooks: each scenario runs
+// in a child process (the loader keeps process-wide state), which prints its counters after the
+// hooks' own output.
 
 #include <gtest/gtest.h>
-#include "platform/amiga/exec_stub.h"
 
 #include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "platform/amiga/dos_stub.h"
+#include "platform/amiga/exec_stub.h"
+#include "platform/amiga/volumes_stub.h"
 #include "platform/gl4es/gl4es.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/ogles2/ogles2_stub.h"
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "tests/common/child_process.h"
 #include "tests/platform/amiga/amiga_root.h"
 #include "tests/port/gl4es_options/golden_default_cfg.h"
