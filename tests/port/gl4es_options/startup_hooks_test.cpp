@@ -169,6 +169,33 @@ TEST_F(Gl4esStartup, WithoutNopsaTheArchiveIsLoadedAndSavedAgain) {
     EXPECT_NE(Archive(), "<none>");
 }
 
+TEST_F(Gl4esStartup, OnlyTheExactValuesTurnTheBannerOnAndTheArchiveAway) {
+    // LIBGL_NOBANNER counts only at 0 and LIBGL_NOPSA only at 1: any other value, 2 among them,
+    // leaves the start-up silent or the archive in place.
+    const struct {
+        const char *lines;
+        bool banner;          // the start-up prints gl4es's own lines, and nothing before them
+        const char *archive;  // the archive file after the run
+        int loads, saves;
+    } cases[] = {
+        {"LIBGL_NOBANNER 2\n", false, "<none>", 0, 0},
+        {"LIBGL_NOBANNER 0\nLIBGL_NOPSA 2\n", true, "gl4es stand-in shader archive\n", 1, 1},
+    };
+    for (const auto &c : cases) {
+        WriteConfig(c.lines);
+        WriteArchive();
+        Outcome o = Run();
+        if (c.banner) {
+            EXPECT_EQ(o.startOutput.rfind("LIBGL: gl4es host stand-in starting\n", 0), 0u) << o.startOutput;
+        } else {
+            EXPECT_EQ(o.startOutput, "") << c.lines;
+        }
+        EXPECT_EQ(Archive(), c.archive) << c.lines;
+        EXPECT_EQ(o.atStart["loads"], c.loads) << c.lines;
+        EXPECT_EQ(o.atExit["saves"], c.saves) << c.lines;
+    }
+}
+
 TEST_F(Gl4esStartup, AQuietVariableAlreadySetSilencesOnlyTheKit) {
     WriteConfig("LIBGL_NOBANNER 0\n");
     mkdir(root.Host("ENV").c_str(), 0777);
