@@ -23,7 +23,6 @@ namespace {
 int callCounter;
 Gl4esStartupCounters counters;
 void *glesHandle;
-bool archiveLoaded;
 
 bool MessagesAllowed() { return gl4es_banner != 0 && gl4es_settings.quiet == 0; }
 
@@ -108,7 +107,6 @@ void LoadArchive() {
         return;
     }
     fclose(archive);
-    archiveLoaded = true;
     counters.archiveLoads++;
     gl4es_log_print("shader archive loaded\n");
 }
@@ -124,7 +122,6 @@ void SaveArchive() {
     fputs("gl4es stand-in shader archive\n", archive);
     fclose(archive);
     counters.archiveSaves++;
-    archiveLoaded = false;
 }
 
 }  // namespace
@@ -184,7 +181,6 @@ void Gl4esStub_ResetStartup(void) {
     counters = Gl4esStartupCounters{};
     memset(&gl4es_settings, 0, sizeof gl4es_settings);
     glesHandle = nullptr;
-    archiveLoaded = false;
 }
 
 }  // extern "C"

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -158,7 +157,7 @@ void NoteVariableSet(const Gl4esOption &option);
 bool TakeVariableSet(const Gl4esOption &option);
 void ForgetVariables();
 
-// The live copy's file handle, which the value step shares, and its holders.
+// The live copy's key and value holders back to program start.
 void ResetConfigurationState();
 
 // The working storage of one copy of the reader and writer. The key and value holders keep what
@@ -182,7 +181,6 @@ inline bool ParseKeyLine(const char *line, char (&keyHolder)[128], int32_t *valu
     }
     const char *number = line + consumed;
     char *end = nullptr;
-    errno = 0;
     long value = strtol(number, &end, 10);
     if (end == number) {
         return false;

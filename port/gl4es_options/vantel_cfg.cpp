@@ -96,10 +96,6 @@ void UnsetenvStep(char *buffer, const char *name) {
 }
 
 void ResetConfigurationState() {
-    if (live.file) {
-        fclose(live.file);
-        live.file = nullptr;
-    }
     memset(live.keyHolder, 0, sizeof live.keyHolder);
     live.valueHolder = 0;
 }
