@@ -43,8 +43,8 @@ endfunction()
 # the stand-ins' test hooks (*_stub.h) and internals (*_internal.h) are linked into one tree in
 # the build folder, and each library of game/ and port/ is compiled from that tree with include
 # folders mapped into it. A source that includes a test hook, a stand-in's internals or a file of
-# tests/ (also through a relative path) does not build. Part of every build; the target
-# velkarn_interface_check stands for all of them.
+# tests/ does not build. Every build compiles them; the target velkarn_interface_check stands for
+# all of them (cmake/CheckSystemIncludes.cmake also refuses includes that climb out with "..").
 function(velkarn_interface_check)
   set(tree ${PROJECT_BINARY_DIR}/interface_tree)
   file(REMOVE_RECURSE ${tree})
