@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/ladder/ladder_local.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/http_server.h"

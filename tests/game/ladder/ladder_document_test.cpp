@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "tests/game/ladder/ladder_fixture.h"
 

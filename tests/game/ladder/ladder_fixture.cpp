@@ -1,3 +1,4 @@
+#include "platform/engine/engine_stub.h"
 #include "tests/game/ladder/ladder_fixture.h"
 
 #include <dirent.h>
