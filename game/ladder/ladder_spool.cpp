@@ -52,7 +52,7 @@ int MakeSpoolFolder(const char *path) {
     return 0;
 }
 
-// Forms the entry's next spool name and path; 0 (with nothing formed) when the path would not fit.
+// Forms the entry's next spool name and path; 0 when the path would not fit (it is left empty).
 int MakeSpoolName(ladderEntry_t *entry) {
     char cleaned[32];
     int n = 0;
@@ -70,7 +70,7 @@ int MakeSpoolName(ladderEntry_t *entry) {
     return FormatSpoolPath(entry->spoolPath, sizeof(entry->spoolPath), ladder.outboxPath, entry->spoolName);
 }
 
-// Flushes a file or folder that is already written to disk; best effort, as the document is
+// Flushes what was written to a file or folder out to the disk; best effort, as the report is
 // queued either way.
 void SyncPath(const char *path) {
     int fd = open(path, O_RDONLY);
@@ -295,7 +295,8 @@ int Ladder_WriteSpoolFile(ladderEntry_t *entry) {
     size_t size = static_cast<size_t>(entry->payloadLength);
     errno = 0;
     int ok = fwrite(entry->payload, 1, size, file) == size;
-    ok = ok && fflush(file) == 0 && fsync(fileno(file)) == 0;
+    // EINVAL: a file that has nothing to synchronise.
+    ok = ok && fflush(file) == 0 && (fsync(fileno(file)) == 0 || errno == EINVAL);
     int error = errno;
     if (fclose(file) != 0 && ok) {
         ok = 0;

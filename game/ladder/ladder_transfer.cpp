@@ -136,7 +136,8 @@ void Ladder_ReleaseTransfer(ladderEntry_t *entry) {
         ladder.inFlight = nullptr;
     }
     if (entry->easyHandle) {
-        // The multi handle holds only transfers it was given, so it exists while one is in it.
+        // Easy handles are made only while the multi handle exists, and it goes only after every
+        // entry has been released.
         curl_multi_remove_handle(ladder.multiHandle, entry->easyHandle);
         curl_easy_cleanup(entry->easyHandle);
         entry->easyHandle = nullptr;

@@ -41,7 +41,7 @@ CURLSH *SessionShare() {
     return sessionShare;
 }
 
-// The multi handle exists only with an easy handle in it.
+// A multi handle exists only together with its easy handle.
 void ReleaseHandles() {
     if (update.multiHandle) {
         curl_multi_remove_handle(update.multiHandle, update.easyHandle);
