@@ -337,6 +337,17 @@ void NoteSdlOpen() { S().counters.sdlOpens++; }
 void NoteWavFinished() { S().counters.wavFiles++; }
 const AHIStubConfig &Config() { return S().config; }
 
+std::vector<Ctrl *> LiveCtrls() {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    std::vector<Ctrl *> live;
+    for (auto &c : S().ctrls) {
+        if (!c->freed) {
+            live.push_back(c.get());
+        }
+    }
+    return live;
+}
+
 }  // namespace ahi
 
 using namespace ahi;
@@ -871,16 +882,7 @@ void AHIStub_Register(void) {
 }
 
 void AHIStub_Reset(void) {
-    std::vector<Ctrl *> live;
-    {
-        std::lock_guard<std::recursive_mutex> hold(Lock());
-        for (auto &c : S().ctrls) {
-            if (!c->freed) {
-                live.push_back(c.get());
-            }
-        }
-    }
-    for (Ctrl *c : live) {
+    for (Ctrl *c : LiveCtrls()) {
         StopOutput(c);
         FinishOutput(c);
     }

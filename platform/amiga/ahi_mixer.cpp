@@ -302,6 +302,24 @@ void WakeRender(Ctrl *c) {
     c->paceChanged.notify_all();
 }
 
+// A program that ends without AHI_FreeAudio still leaves a WAV file whose sizes are right.
+void FinishWavsAtExit() {
+    if (mixing) {
+        return;  // exit from a hook: the render cannot wait for itself
+    }
+    for (Ctrl *c : LiveCtrls()) {
+        bool writing;
+        {
+            std::lock_guard<std::recursive_mutex> hold(Lock());
+            writing = c->wavFd >= 0;
+        }
+        if (writing) {
+            StopOutput(c);
+            FinishOutput(c);
+        }
+    }
+}
+
 }  // namespace
 
 bool OnMixer() { return mixing != nullptr; }
@@ -339,6 +357,8 @@ uint32 StartOutput(Ctrl *c) {
                 }
                 c->wavBytes = 0;
                 WriteHeader(c);
+                static bool finishAtExit = (atexit(FinishWavsAtExit), true);
+                (void)finishAtExit;
             }
             wavOwner = c;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
 #include "tests/platform/amiga/ahi/ahi_fixture.h"
 
@@ -151,6 +152,41 @@ TEST_F(AhiOutputTest, PlayingAgainAppendsAndUnloadingWhilePlayingIsABreach) {
     ASSERT_TRUE(velkarn_test::ReadFile(wav, &file));
     EXPECT_EQ(file.size(), 44 + 4 * total);
     EXPECT_EQ(AHIStub_Counters().playing, 0);
+}
+
+TEST_F(AhiOutputTest, AProgramEndingWithoutFreeAudioLeavesAWholeWav) {
+    velkarn_test::TempDir dir;
+    std::string wav = dir / "exit.wav";
+    velkarn_test::ChildResult child = velkarn_test::RunInChild([&] {
+        setenv("VELKARN_AHI_WAV", wav.c_str(), 1);
+        signaller.signalAt = 10;
+        AHIAudioCtrl *ctrl = Alloc(1, 0, &hook, 0x320000);
+        if (!ctrl || AHI->AHI_ControlAudio(ctrl, AHIC_Play, uintptr_t{1}, TAG_END) != AHIE_OK) {
+            return 2;
+        }
+        IExec->Wait(signaller.signal);
+        exit(0);
+    });
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::string file;
+    ASSERT_TRUE(velkarn_test::ReadFile(wav, &file));
+    EXPECT_GE(file.size(), 44u + 4 * 11 * 882);
+    EXPECT_EQ(Get32(file, 4), file.size() - 8);
+    EXPECT_EQ(Get32(file, 40), file.size() - 44);
+}
+
+TEST_F(AhiOutputTest, WithoutAnAudioDeviceThePlayerStillKeepsItsPace) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    signaller.signalAt = 2;
+    AHIAudioCtrl *ctrl = Alloc(1, 0, &hook, 0x320000);
+    ASSERT_EQ(AHI->AHI_ControlAudio(ctrl, AHIC_Play, uintptr_t{1}, TAG_END), AHIE_OK);
+    IExec->Wait(signaller.signal);
+    EXPECT_EQ(AHIStub_Counters().sdlOpens, 0);
+    EXPECT_EQ(AHIStub_Counters().playing, 1);
+    EXPECT_TRUE(signaller.otherThread);
+    AHI->AHI_FreeAudio(ctrl);
+    unsetenv("SDL_AUDIODRIVER");
+    ExpectNoViolations();
 }
 
 TEST_F(AhiOutputTest, AnUnwritableWavFailsTheStart) {
