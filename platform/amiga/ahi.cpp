@@ -390,7 +390,7 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudioA(const struct TagItem *tags) {
     if (refused) {
         return nullptr;
     }
-    if (freq == AHI_DEFAULT_FREQ || freq == AHI_MIXFREQ) {
+    if (freq == AHI_DEFAULT_FREQ) {
         freq = s.config.defaultMixFreq;
     }
     freq = freq < kMinMixFreq ? kMinMixFreq : (freq > kMaxMixFreq ? kMaxMixFreq : freq);
