@@ -115,3 +115,13 @@ function(velkarn_interface_check)
   add_custom_target(velkarn_interface_check)
   add_dependencies(velkarn_interface_check ${checks})
 endfunction()
+
+# velkarn_test_areas(): adds every sub-folder of the calling test folder that has a CMakeLists.txt,
+# so that each area keeps its tests in a folder of its own.
+function(velkarn_test_areas)
+  file(GLOB area_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${area_lists})
+    get_filename_component(area ${list} DIRECTORY)
+    add_subdirectory(${area})
+  endforeach()
+endfunction()
