@@ -7,11 +7,8 @@
 
 #include <cstring>
 
-#include "platform/amiga/asl_stub.h"
 #include "platform/amiga/exec_stub.h"
-#include "platform/amiga/graphics_stub.h"
-#include "platform/amiga/intuition_stub.h"
-#include "platform/amiga/lowlevel_stub.h"
+#include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -19,15 +16,11 @@ namespace {
 class WindowStub : public ::testing::Test {
 protected:
     void SetUp() override {
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
-        AslStub_Reset();
-        LowLevelStub_Reset();
+        velkarn_test::ResetWindowStubs();
         portsAtStart_ = AmigaStub_ExecIOCounters()->ports;
     }
     void TearDown() override {
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
+        velkarn_test::ResetWindowStubs();
         EXPECT_EQ(portsAtStart_, AmigaStub_ExecIOCounters()->ports) << "every IDCMP port is freed";
     }
     static Window *OpenWorkbenchWindow(int w, int h) {
