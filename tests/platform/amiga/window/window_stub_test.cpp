@@ -224,25 +224,25 @@ TEST_F(WindowStub, RequesterAndGamePortsAnswerAsSet) {
     for (const Case &c : cases) {
         AslStub_SetOutcome(c.outcome);
         auto *r = static_cast<ScreenModeRequester *>(
-            IAsl->AllocAslRequestTags(ASL_ScreenModeRequest, ASLSM_MinWidth, 640, TAG_END));
+            aslStubInterface.AllocAslRequestTags(ASL_ScreenModeRequest, ASLSM_MinWidth, 640, TAG_END));
         EXPECT_EQ(c.allocated, r != nullptr);
         if (!r) {
             continue;
         }
-        EXPECT_EQ(c.picked ? TRUE : FALSE, IAsl->AslRequestTags(r, ASLSM_DoDepth, 1, TAG_END));
+        EXPECT_EQ(c.picked ? TRUE : FALSE, aslStubInterface.AslRequestTags(r, ASLSM_DoDepth, 1, TAG_END));
         if (c.picked) {
             EXPECT_EQ(0x50011000u, r->sm_DisplayID);
             EXPECT_EQ(24, r->sm_DisplayDepth);
         }
-        IAsl->FreeAslRequest(r);
+        aslStubInterface.FreeAslRequest(r);
     }
     EXPECT_EQ(0, AslStub_LiveRequesters());
     EXPECT_EQ(ASLSM_DoDepth, AslStub_RequestTags()[0].ti_Tag);
 
     LowLevelStub_SetPort(2, JP_TYPE_JOYSTK | JPF_JOY_UP);
-    EXPECT_EQ(0u, ILowLevel->ReadJoyPort(0));
-    EXPECT_EQ(JP_TYPE_JOYSTK | JPF_JOY_UP, ILowLevel->ReadJoyPort(2));
-    EXPECT_EQ(0u, ILowLevel->ReadJoyPort(7));
+    EXPECT_EQ(0u, lowLevelStubInterface.ReadJoyPort(0));
+    EXPECT_EQ(JP_TYPE_JOYSTK | JPF_JOY_UP, lowLevelStubInterface.ReadJoyPort(2));
+    EXPECT_EQ(0u, lowLevelStubInterface.ReadJoyPort(7));
 }
 
 }  // namespace

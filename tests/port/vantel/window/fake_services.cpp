@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/amiga/system_libraries.h"
 #include "port/vantel/window_layer.h"
 
 extern "C" {
@@ -14,7 +15,17 @@ int16_t fullscreen_request = 0;
 struct timeval es_frame_time;
 int fakeResourceCloses = 0;
 
-void OpenAmigaResources(void) {}
+struct AslIFace *IAsl = nullptr;
+struct LowLevelIFace *ILowLevel = nullptr;
+struct ConsoleIFace *IConsole = nullptr;
+
+void OpenAmigaResources(void) {
+    IIntuition = &intuitionStubInterface;
+    IGraphics = &graphicsStubInterface;
+    IAsl = &aslStubInterface;
+    ILowLevel = &lowLevelStubInterface;
+    IConsole = &consoleStubInterface;
+}
 void CloseAmigaResources(void) { fakeResourceCloses++; }
 void dumpInfo(void) { puts("dumpInfo"); }
 void esFatalExit(void) {

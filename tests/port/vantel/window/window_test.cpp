@@ -247,6 +247,7 @@ TEST_F(WindowLayer, GamePortsFillTheStateAndCallTheProgram) {
         lastKey = key;
     };
     keys_debug = 1;
+    OpenAmigaResources();
     {
         StdoutCapture console;
         ListGamePorts(&record_);
@@ -302,6 +303,9 @@ TEST_F(WindowLayer, PointerFrameRateAndQuit) {
         SetFPSActivated(c.value);
         EXPECT_EQ(c.shown, showFPSopenglES) << c.value;
     }
+    EXPECT_EQ('a', RawKeyToChar(0x20));
+    EXPECT_EQ(0, RawKeyToChar(0x50)) << "a key without a character";
+    EXPECT_EQ(0, RawKeyToChar(0x20 | 0x80)) << "a release";
     RequestQuit();
     EXPECT_EQ(1, quitEgl);
     EXPECT_EQ(1, quitGlues);
