@@ -17,6 +17,7 @@
 #include "port/gl4es_options/vantel_options.h"
 #include "port/vantel/include/vantel.h"
 #include "port/vantel/ogles2_loader.h"
+#include "port/vantel/services.h"
 #include "port/vantel/window_layer.h"
 
 extern "C" {

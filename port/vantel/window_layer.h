@@ -15,15 +15,11 @@ void CloseGluesWindow(void);
 // the program ends as esFatalExit ends it.
 [[noreturn]] void GluesFatalEnd(void);
 
-// Services and window settings the window layer stands on (declared here until their own
-// sections of vantel.h hold them).
-void OpenAmigaResources(void);
-void CloseAmigaResources(void);
-void dumpInfo(void);
+// Window settings and the fatal end the window layer stands on (declared here until their own
+// section of vantel.h holds them).
 void esFatalExit(void);
 extern int32_t renderbpp, stencilbpp, vsync, FullScreenActivated;
 extern int16_t fullscreen_request;
 extern struct timeval es_frame_time;
-extern struct ConsoleIFace *IConsole;
 
 }  // extern "C"

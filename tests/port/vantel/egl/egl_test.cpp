@@ -235,7 +235,8 @@ TEST_F(Egl, FullScreenSizeCellsOutliveTheCall) {
 }
 
 TEST_F(Egl, MakeCurrentWithoutAContextFails) {
-    ResetGles();  // no OpenGL ES library
+    ResetGles();
+    OGLES2Stub_SetLibraries(-1, 0, 54, 16);  // no OpenGL ES library
     EGLint n;
     EXPECT_EQ(EGL_FALSE, eglMakeCurrent(eglGetDisplay(0), &n, &n, &n));
     EXPECT_EQ(0, IntuitionStub_Counters()->windowsOpened);
