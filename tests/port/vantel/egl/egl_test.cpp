@@ -193,7 +193,7 @@ TEST_F(Egl, FatalCallsPrintAndEndWithStatus20) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunFatal(c.call);
-        EXPECT_EQ(20, r.exitCode);
+        EXPECT_EQ(20, r.exitCode) << r.output;
         EXPECT_EQ(c.text + kNothingOpen, r.output);
     }
 }
@@ -255,7 +255,7 @@ TEST_F(Egl, TerminateGivesEverythingBackAndEndsWithStatus0) {
             vantel_debug = 1;
             eglTerminate(eglGetDisplay(0));
         });
-        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ(0, r.exitCode) << r.output;
         EXPECT_NE(std::string::npos, r.output.find(window ? " closed EGL renderer with window init, eglTerminate now..\n"
                                                           : " closed EGL renderer without window init, eglTerminate now..\n"));
         EXPECT_NE(std::string::npos, r.output.find(kNothingOpen));
