@@ -97,21 +97,173 @@ struct ESContext {
 };
 
 /* ==== platform services and CPU report (services, cpu_report) ==== */
+/* Opens a library and its interface; the base lands in *base even when it is null. A null interface
+ * name asks for "main". The interface, or null (printed) when the library or interface is missing. */
+struct Interface *OpenLibraryInterface(struct Library **base, const char *name, uint32_t version,
+                                       uint32_t interfaceVersion, const char *interfaceName);
+void CloseLibraryInterface(struct Library *base, struct Interface *interface);
+/* The libraries, timer.device and console.device the library's parts use. Only what is not open yet
+ * is opened; closing releases only what the opener took, and a second close releases nothing. */
+void OpenAmigaResources(void);
+void CloseAmigaResources(void);
+double EClockSeconds(void);     /* the system time when timer.device is not open */
+double TimeSeconds(void);
+int64_t TimeMicroseconds(void);
+uint32_t TimeMilliseconds(void); /* wraps: only the difference of two readings means something */
+/* Draws one formatted line (up to 255 characters) into the bitmap, while showFPSopenglES is 1. */
+void DrawWindowText(struct BitMap *bitmap, int32_t x, int32_t y, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+/* Prints the formatted text (up to 1,023 characters) as it is, and flushes standard output. */
+void LogWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* The OpenGL ES strings, the library's banner and the processor; needs IOGLES2. */
+void dumpInfo(void);
+/* The processor as Exec describes it, on DOS's output; its model string (Exec's), or null. */
+const char *PrintCPUInfo(void);
 /* ==== end platform services and CPU report ==== */
 
 /* ==== ES utility functions (es_util) ==== */
+/* Window settings that the window opener reads when it next opens a window. */
+extern int32_t renderbpp;           /* 0 at start */
+extern int32_t stencilbpp;          /* 8 at start */
+extern int32_t vsync;               /* 0 at start */
+extern int32_t FullScreenActivated; /* 0 at start */
+extern int16_t fullscreen_request;  /* 0 at start */
+
+/* Clears the record (null: none) and the frame time; ends the program when ogles2.library is too
+ * old. */
+void esInitContextRecord(ESContext *context);
+void esSetupWindowView(int32_t width, int32_t height);
+void esSetRenderBpp(int32_t value);
+void esSetStencilBpp(int32_t value);
+void esSetVsync(int32_t value);
+void esSetFullScreen(int32_t value);
+void esSwapBuffers(void);
+/* The library's fatal end: closes the AmigaOS resources and exits with status 20. */
+void esFatalExit(void) __attribute__((noreturn));
+void esStorePair(int32_t first, int32_t second);
+void esNoOp(void);
+void esNoOp2(void);
+
+void esSetViewportCallback(ESContext *context, esViewportFunc callback);
+void esSetFrameCallback(ESContext *context, esFrameFunc callback);
+void esSetSpareCallback1(ESContext *context, esSpareFunc callback);
+void esSetKeyCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback2(ESContext *context, esSpareFunc callback);
+void esSetUpdateCallback(ESContext *context, esUpdateFunc callback);
+void esSetSpareCallback3(ESContext *context, esSpareFunc callback);
+void esSetJoystickCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback4(ESContext *context, esSpareFunc callback);
+void esSetSpareCallback5(ESContext *context, esSpareFunc callback);
+void esSetMouseCallback(ESContext *context, esMouseFunc callback);
+void esSetMouseCallback2(ESContext *context, esMouseFunc callback);
+
+/* A linked program made current for drawing, or 0 when a shader does not compile or the program
+ * does not link (the logs are printed to standard error and the objects deleted). */
+GLuint esBuildProgram(const char *vertexText, const char *fragmentText, const char *vertexName,
+                      const char *fragmentName);
+GLuint esLoadProgramFiles(const char *vertexPath, const char *fragmentPath);
+GLuint esLoadProgramFiles2(const char *vertexPath, const char *fragmentPath);
+void esPrintShaderLog(GLuint shader, const char *name);
+void esPrintProgramLog(GLuint program, const char *vertexName, const char *fragmentName);
+void esCheckGLError(const char *location);
+void esDumpInfo(void);
+uint8_t esKeyState(int32_t key); /* 1 while the key is held; keys outside 0-255 read 0 */
+void esInitKeyTable(void);
+int32_t esConvertRawKey(uint32_t code); /* 0 to 6 */
+/* Prints the formatted text (up to 1,023 characters) and a line end, and flushes. */
+void esPrintMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
 /* ==== end ES utility functions ==== */
 
 /* ==== ES matrix operations (es_matrix): matrices are 16 floats, column-major ==== */
 /* ==== end ES matrix operations ==== */
 
 /* ==== foreign-platform entry points (foreign_stubs) ==== */
+/* Calls of other platforms (OpenGL 1 client state, the Raspberry Pi's host and dispmanx display,
+ * Android's native window), so that programs written for them link and run. Each does nothing but
+ * print "W/NAME not implemented on Vantel library !\n" while vantel_debug is set; a call with a
+ * result answers its platform's failure: a null handle, -1, or Android's -22 (bad value). */
+typedef uint32_t VantelDispmanxHandle; /* display, update, element or resource; 0 is none */
+struct VantelDispmanxRect;
+struct VantelDispmanxAlpha;
+struct VantelDispmanxClamp;
+struct VantelNativeWindow;
+
+void glEnableClientState(GLenum array);
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
+void glDisableClientState(GLenum array);
+void glNormalPointer(GLenum type, GLsizei stride, const void *pointer);
+void bcm_host_init(void);
+void bcm_host_deinit(void);
+VantelDispmanxHandle vc_dispmanx_display_open(uint32_t device);
+VantelDispmanxHandle vc_dispmanx_display_open_mode(uint32_t device, uint32_t mode);
+VantelDispmanxHandle vc_dispmanx_update_start(int32_t priority);
+VantelDispmanxHandle vc_dispmanx_element_add(VantelDispmanxHandle update, VantelDispmanxHandle display, int32_t layer,
+                                             const struct VantelDispmanxRect *destRect, VantelDispmanxHandle source,
+                                             const struct VantelDispmanxRect *sourceRect, uint32_t protection,
+                                             struct VantelDispmanxAlpha *alpha, struct VantelDispmanxClamp *clamp,
+                                             uint32_t transform);
+int vc_dispmanx_update_submit_sync(VantelDispmanxHandle update);
+int32_t graphics_get_display_size(const uint16_t displayNumber, uint32_t *width, uint32_t *height);
+void ANativeWindow_acquire(struct VantelNativeWindow *window);
+void ANativeWindow_release(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getWidth(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getHeight(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getFormat(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersGeometry(struct VantelNativeWindow *window, int32_t width, int32_t height,
+                                         int32_t format);
+int32_t ANativeWindow_unlockAndPost(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersTransform(struct VantelNativeWindow *window, int32_t transform);
+int32_t ANativeWindow_setBuffersDataSpace(struct VantelNativeWindow *window, int32_t dataSpace);
+int32_t ANativeWindow_getBuffersDataSpace(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRate(struct VantelNativeWindow *window, float frameRate, int8_t compatibility);
+void ANativeWindow_tryAllocateBuffers(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRateWithChangeStrategy(struct VantelNativeWindow *window, float frameRate,
+                                                     int8_t compatibility, int8_t changeFrameRateStrategy);
 /* ==== end foreign-platform entry points ==== */
 
 /* ==== EGL 1.4 layer (egl): the entry points are <EGL/egl.h>'s ==== */
+/* Red, green, blue, alpha, luminance: 1 once an attribute list asked for that channel. */
+extern uint8_t egl_channel_request[5];
+EGLBoolean validateDisplay(EGLDisplay dpy);
+EGLBoolean validateConfig(EGLDisplay dpy, EGLConfig config);
+EGLBoolean validateContext(EGLDisplay dpy, EGLContext context);
+EGLBoolean validateSurface(EGLDisplay dpy, EGLSurface surface);
+void eglRecordChannelRequest(const EGLint *attrib_list);
+void eglRecordChannelRequest2(const EGLint *attrib_list);
+EGLSurface createOffscreenSurface(EGLConfig config, EGLClientBuffer share, const EGLint *attrib_list);
+EGLBoolean eglQuerySurfacePointerANGLE(EGLDisplay dpy, EGLSurface surface, EGLint attribute, void **value);
 /* ==== end EGL 1.4 layer ==== */
 
 /* ==== native window, screen and input (window) ==== */
+extern struct Window *windowEGL;   /* the library's window, or null */
+extern struct Screen *screenEGL;   /* the custom screen of full screen, or null */
+extern struct BitMap *renderBitmap; /* windowed: the bitmap the context renders into */
+extern void *ogles_context;        /* the ogles2.library context, or null */
+extern int32_t eglWinWidth, eglWinHeight;         /* drawing size in pixels */
+extern uint32_t eglContextWidth, eglContextHeight; /* filled by ogles2.library (windowed) */
+extern int32_t screenWidth, screenHeight;          /* the screen the window is centred on */
+extern int32_t useScreenModeRequester;             /* 1: full screen on a mode the user picks */
+extern uint32_t screenModeID, screenModeDepth;     /* picked in the screen-mode requester */
+extern int16_t keys_debug;                         /* gates the game-port report */
+
+/* The last state read from a game port: directions hold their bit's value, buttons 1. */
+typedef struct JoyPortState {
+    uint8_t up, down, left, right;
+    uint8_t red, play, reverse, forward, green, blue, yellow;
+} JoyPortState;
+extern JoyPortState joyport_state;
+
+/* 1 when the window (or the custom screen and its window) and the context are open; 0 when the
+ * record is null or nothing could be opened. Fatal failures end the program (status 20). */
+int32_t OpenGluesWindow(ESContext *esContext, const char *title, int32_t width, int32_t height, int32_t flags);
+void RequestScreenMode(ESContext *esContext, int32_t requester, int32_t width, int32_t height, int32_t unused);
+void ListGamePorts(ESContext *esContext);
+void ShowMousePointer(int32_t show);
+uint8_t RawKeyToChar(uint16_t code);
+void RequestQuit(void);
+void SetFPSActivated(int32_t value);
+/* 0 when data is null or no buffer name could be had. */
+GLuint esCreateBufferObject(GLsizeiptr size, const void *data, GLenum usage);
 /* ==== end native window, screen and input ==== */
 
 /* ==== GLUT and GLU emulation (esGlu) ==== */
