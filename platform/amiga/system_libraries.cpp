@@ -17,7 +17,7 @@ struct SystemLibrary {
 };
 
 // Libraries whose calls nothing in the system makes yet answer an interface with no calls.
-Interface p96Interface, keymapInterface, iconInterface, aslInterface, layersInterface, lowlevelInterface;
+Interface p96Interface, keymapInterface, iconInterface, layersInterface;
 
 #define SYSTEM_LIBRARIES(X)                                  \
     X(0, "intuition.library", 54, &intuitionStubInterface)   \
@@ -25,9 +25,9 @@ Interface p96Interface, keymapInterface, iconInterface, aslInterface, layersInte
     X(2, "Picasso96API.library", 2, &p96Interface)           \
     X(3, "keymap.library", 53, &keymapInterface)             \
     X(4, "icon.library", 53, &iconInterface)                 \
-    X(5, "asl.library", 53, &aslInterface)                   \
+    X(5, "asl.library", 53, &aslStubInterface)                   \
     X(6, "layers.library", 54, &layersInterface)             \
-    X(7, "lowlevel.library", 53, &lowlevelInterface)
+    X(7, "lowlevel.library", 53, &lowLevelStubInterface)
 
 #define LIBRARY_ENTRY(index, name, version, interface) {{name, version, 0, 0}, interface, AMIGASTUB_PRESENT},
 SystemLibrary libraries[] = {SYSTEM_LIBRARIES(LIBRARY_ENTRY)};
