@@ -52,8 +52,9 @@ void close(struct IORequest *) {
 void beginIO(struct IORequest *) {}
 void abortIO(struct IORequest *) {}
 
-struct Interface *getInterface(struct Library *, const char *name, uint32 version) {
+struct Interface *getInterface(struct Library *base, const char *name, uint32 version) {
     if (state.faults.getInterface) return nullptr;
+    iface.Data_LibBase = base;
     log("GetInterface %s %u", name, version);
     state.interfacesOut++;
     return &iface;
