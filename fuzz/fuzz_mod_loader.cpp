@@ -197,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int t = 0; t < kTicks && record.playing; t++) {
             const int pos = record.orderPos, row = record.row;
             mod_playTick(&record);
-            CHECK(record.orderPos < 128 && record.row >= 0 && record.row <= 64);
+            // Only the tick that ends the song leaves the position past the order table's last.
+            CHECK((record.orderPos < 128 || !record.playing) && record.row >= 0 && record.row <= 64);
             if (mod_tick == 0) {
                 last = record.patterns[record.orders[pos]] + row * 4;
                 tickInRow = 0;
