@@ -57,6 +57,7 @@ TEST(Modplay, RendersTheWholeSongIntoTheWav) {
     ASSERT_GE(bytes.size(), 44u);
     ASSERT_EQ(bytes.compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(Le32(bytes, 24), 44100u);
+    EXPECT_EQ(bytes.size(), 44u + Le32(bytes, 40));
     const uint32_t frames = Le32(bytes, 40) / 4;
     // 50 ticks a second at 44100 Hz: 882 frames a tick. The song ends on its last tick; what the
     // mixer renders while the program stops the player adds a few ticks at most.
