@@ -103,6 +103,18 @@ struct ESContext {
 /* ==== end ES utility functions ==== */
 
 /* ==== ES matrix operations (es_matrix): matrices are 16 floats, column-major ==== */
+void esMatrixMultiply(float *result, const float *a, const float *b);
+void esMatrixIdentity(float *m);
+void esMatrixScale(float *m, float sx, float sy, float sz);
+void esMatrixTranslate(float *m, float tx, float ty, float tz);
+void esMatrixRotate(float *m, float angle, float x, float y, float z);
+void esMatrixFrustum(float *m, float left, float right, float bottom, float top, float nearZ, float farZ);
+void esMatrixPerspective(float *m, float fovy, float aspect, float nearZ, float farZ);
+void esMatrixOrtho(float *m, float left, float right, float bottom, float top, float nearZ, float farZ);
+void esMatrixLookAt(float *m, float eyeX, float eyeY, float eyeZ, float centreX, float centreY,
+                    float centreZ, float upX, float upY, float upZ);
+void esMatrixInverse3(float *result, const float *source);
+void esMatrixTranspose(float *result, const float *source);
 /* ==== end ES matrix operations ==== */
 
 /* ==== foreign-platform entry points (foreign_stubs) ==== */
