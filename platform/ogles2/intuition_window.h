@@ -2,14 +2,7 @@
 // and its borders. The drawable is what lies inside the borders.
 #pragma once
 
-#include "platform/amiga/exec.h"
-
-struct Window {
-    int16 LeftEdge, TopEdge;
-    int16 Width, Height;
-    int8 BorderLeft, BorderTop, BorderRight, BorderBottom;
-    const char *Title;
-};
+#include "platform/amiga/intuition.h"
 
 static inline int IntuitionWindow_InnerWidth(const struct Window *w) {
     return w->Width - w->BorderLeft - w->BorderRight;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/amiga/intuition_internal.h"
 #include "platform/ogles2/intuition_window.h"
 #include "platform/ogles2/ogles2_internal.h"
 #include "platform/ogles2/ogles2_stub.h"
@@ -159,10 +160,13 @@ bool Load() {
     return true;
 }
 
-// The drawable's size: the window's inside, at least one pixel each way.
+// The drawable's size: the bitmap's, else the window's inside, at least one pixel each way.
 void DrawableSize(const MesaContext *c, int *width, int *height) {
     int w = 640, h = 480;
-    if (c->window) {
+    if (c->bitmap) {
+        w = c->bitmap->BytesPerRow / 4;
+        h = c->bitmap->Rows;
+    } else if (c->window) {
         w = IntuitionWindow_InnerWidth(c->window);
         h = IntuitionWindow_InnerHeight(c->window);
     }
@@ -329,6 +333,22 @@ void MakeCurrent(OGLES2IFace *, void *handle) {
     Bind(c);
 }
 
+// A context that renders into a bitmap leaves its frame in the bitmap's pixels (the program copies
+// them into its window); one that renders into a window shows it inside the window's borders.
+void Show(const MesaContext *c) {
+    BitMap frame{};
+    frame.BytesPerRow = static_cast<uint16>(c->frameWidth * 4);
+    frame.Rows = static_cast<uint16>(c->frameHeight);
+    frame.Planes[0] = c->frame;
+    if (c->bitmap && c->bitmap->Planes[0]) {
+        StubPixels_Copy(&frame, 0, 0, c->bitmap, 0, 0, c->frameWidth, c->frameHeight);
+    } else if (c->window && c->window->RPort && c->window->RPort->BitMap && c->window->RPort->BitMap->Planes[0]) {
+        StubPixels_Copy(&frame, 0, 0, c->window->RPort->BitMap, c->window->BorderLeft, c->window->BorderTop,
+                        c->frameWidth, c->frameHeight);
+        IntuitionStub_Shown(c->window->RPort);
+    }
+}
+
 // Presents the current context's frame: its pixels are read back and kept as the frame on screen.
 void SwapBuffers(OGLES2IFace *) {
     MesaContext *c = current;
@@ -357,6 +377,7 @@ void SwapBuffers(OGLES2IFace *) {
         lastFrameWidth = c->width;
         lastFrameHeight = c->height;
         ogles2StubSwaps++;
+        Show(c);
     } else {
         free(pixels);
         free(copy);
@@ -367,6 +388,7 @@ void SwapBuffers(OGLES2IFace *) {
 void SetBitmap(OGLES2IFace *, BitMap *bitmap) {
     if (current) {
         current->bitmap = bitmap;
+        FollowWindow(current);
     }
 }
 

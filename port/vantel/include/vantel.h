@@ -121,9 +121,48 @@ void esMatrixTranspose(float *result, const float *source);
 /* ==== end foreign-platform entry points ==== */
 
 /* ==== EGL 1.4 layer (egl): the entry points are <EGL/egl.h>'s ==== */
+/* Red, green, blue, alpha, luminance: 1 once an attribute list asked for that channel. */
+extern uint8_t egl_channel_request[5];
+EGLBoolean validateDisplay(EGLDisplay dpy);
+EGLBoolean validateConfig(EGLDisplay dpy, EGLConfig config);
+EGLBoolean validateContext(EGLDisplay dpy, EGLContext context);
+EGLBoolean validateSurface(EGLDisplay dpy, EGLSurface surface);
+void eglRecordChannelRequest(const EGLint *attrib_list);
+void eglRecordChannelRequest2(const EGLint *attrib_list);
+EGLSurface createOffscreenSurface(EGLConfig config, EGLClientBuffer share, const EGLint *attrib_list);
+EGLBoolean eglQuerySurfacePointerANGLE(EGLDisplay dpy, EGLSurface surface, EGLint attribute, void **value);
 /* ==== end EGL 1.4 layer ==== */
 
 /* ==== native window, screen and input (window) ==== */
+extern struct Window *windowEGL;   /* the library's window, or null */
+extern struct Screen *screenEGL;   /* the custom screen of full screen, or null */
+extern struct BitMap *renderBitmap; /* windowed: the bitmap the context renders into */
+extern void *ogles_context;        /* the ogles2.library context, or null */
+extern int32_t eglWinWidth, eglWinHeight;         /* drawing size in pixels */
+extern uint32_t eglContextWidth, eglContextHeight; /* filled by ogles2.library (windowed) */
+extern int32_t screenWidth, screenHeight;          /* the screen the window is centred on */
+extern int32_t useScreenModeRequester;             /* 1: full screen on a mode the user picks */
+extern uint32_t screenModeID, screenModeDepth;     /* picked in the screen-mode requester */
+extern int16_t keys_debug;                         /* gates the game-port report */
+
+/* The last state read from a game port: directions hold their bit's value, buttons 1. */
+typedef struct JoyPortState {
+    uint8_t up, down, left, right;
+    uint8_t red, play, reverse, forward, green, blue, yellow;
+} JoyPortState;
+extern JoyPortState joyport_state;
+
+/* 1 when the window (or the custom screen and its window) and the context are open; 0 when the
+ * record is null or nothing could be opened. Fatal failures end the program (status 20). */
+int32_t OpenGluesWindow(ESContext *esContext, const char *title, int32_t width, int32_t height, int32_t flags);
+void RequestScreenMode(ESContext *esContext, int32_t requester, int32_t width, int32_t height, int32_t unused);
+void ListGamePorts(ESContext *esContext);
+void ShowMousePointer(int32_t show);
+uint8_t RawKeyToChar(uint16_t code);
+void RequestQuit(void);
+void SetFPSActivated(int32_t value);
+/* 0 when data is null or no buffer name could be had. */
+GLuint esCreateBufferObject(GLsizeiptr size, const void *data, GLenum usage);
 /* ==== end native window, screen and input ==== */
 
 /* ==== GLUT and GLU emulation (esGlu) ==== */

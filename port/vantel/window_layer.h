@@ -1,0 +1,28 @@
+// Inside the library: how its parts give back the window set. The EGL layer, GLUT and the main
+// loops end through these, so that nothing the window opener opened outlives the program.
+#pragma once
+
+#include <sys/time.h>
+
+#include "port/vantel/include/vantel.h"
+
+extern "C" {
+
+// Releases by which words are set, newest first: context, bitmap, window, custom screen; each
+// word is cleared. Safe to call any number of times.
+void CloseGluesWindow(void);
+// The library's fatal end after the caller printed its text: the window set is released, then
+// the program ends as esFatalExit ends it.
+[[noreturn]] void GluesFatalEnd(void);
+
+// Services and window settings the window layer stands on (declared here until their own
+// sections of vantel.h hold them).
+void OpenAmigaResources(void);
+void CloseAmigaResources(void);
+void dumpInfo(void);
+void esFatalExit(void);
+extern int32_t renderbpp, stencilbpp, vsync, FullScreenActivated;
+extern int16_t fullscreen_request;
+extern struct timeval es_frame_time;
+
+}  // extern "C"
