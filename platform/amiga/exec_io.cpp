@@ -145,10 +145,15 @@ void ExecIFace::FreeSignal(int32 signalNumber) {
     }
 }
 
+namespace {
+thread_local uint64_t signalsSentByThread = 0;
+}
+
 void ExecIFace::Signal(struct Task *task, uint32 signals) {
     if (!task) {
         return;
     }
+    signalsSentByThread++;
     std::lock_guard<std::mutex> hold(State().lock);
     Record(task)->signals |= signals;
     State().changed.notify_all();
@@ -589,6 +594,8 @@ void AmigaStub_LastCacheClear(APTR *address, uint32 *length, uint32 *caches) {
     if (length) *length = State().lastCacheLength;
     if (caches) *caches = State().lastCacheCaches;
 }
+
+uint64_t AmigaStub_SignalsSentByThread(void) { return signalsSentByThread; }
 
 uint32 AmigaStub_TaskSignals(struct Task *task) {
     std::lock_guard<std::mutex> hold(State().lock);

@@ -172,6 +172,113 @@ GLuint esCreateBufferObject(GLsizeiptr size, const void *data, GLenum usage);
 /* ==== end main loops ==== */
 
 /* ==== sound: module player and stream engine (sound) ==== */
+struct AHIIFace;
+
+/* The AHI interface of the process, shared by the module player and the stream engine. */
+extern struct AHIIFace *IAHI;
+extern int16_t audio_debug;     /* diagnostic lines of both sound engines */
+extern int16_t ahi_requester;   /* 1: the player shows AHI's mode requester */
+extern int16_t ahi_force44100;  /* 1: the player mixes at 44100 Hz even after the requester */
+extern int16_t modEngineActive; /* 1 between StartModule and StopModule */
+extern uint32_t ahi_mixfreq;    /* the mixing rate AHI reported to the player */
+extern uint8_t mod_tick;        /* ticks since the last row; kept across songs */
+
+/* A four-channel module with 31 samples ("M.K."), as loaded. */
+#define MOD_SAMPLES 31
+#define MOD_CHANNELS 4
+#define MOD_ORDERS 128
+#define MOD_ROWS 64
+
+typedef struct MODCell {
+    uint8_t sample;    /* 1-based; 0: none */
+    uint16_t period;
+    uint8_t effect;
+    uint8_t parameter;
+    uint8_t note;      /* 1: the period is one of finetune row 0's 36 periods */
+    uint8_t noteIndex; /* its position there, 0-35 */
+} MODCell;
+
+typedef struct MODSample {
+    char name[22];
+    uint32_t length; /* bytes */
+    uint8_t finetune;
+    uint8_t volume;
+    uint32_t loopStart;  /* bytes */
+    uint32_t loopLength; /* bytes */
+    int8_t *data;        /* length bytes, owned by the module record */
+} MODSample;
+
+typedef struct MODChannel {
+    uint8_t sample; /* 0-based */
+    uint8_t volume; /* 0-64 */
+    uint32_t sampleOffset;
+    uint8_t portaSpeed;
+    uint8_t vibratoSpeed;
+    uint8_t vibratoDepth;
+    uint8_t tremoloSpeed;
+    uint8_t tremoloDepth;
+    uint16_t panning; /* recorded only */
+    int16_t period;
+    uint8_t waveControl; /* low nibble vibrato waveform, high nibble tremolo waveform */
+    uint8_t vibratoPos;
+    uint8_t tremoloPos;
+    int16_t portaTarget;
+    uint8_t loopRow;
+    uint8_t loopCount;
+} MODChannel;
+
+typedef struct MODRecord {
+    char name[20];
+    MODSample samples[MOD_SAMPLES];
+    uint8_t songLength;
+    uint8_t patternCount;
+    uint8_t orders[MOD_ORDERS];
+    uint8_t channelCount;
+    MODCell **patterns; /* patternCount pointers, each to MOD_ROWS x channelCount cells */
+    uint8_t playing;    /* shared with the mixer's thread: read and written atomically */
+    MODChannel channels[MOD_CHANNELS];
+    uint8_t speed;
+    uint8_t orderPos;
+    uint8_t pattern;
+    int16_t row;
+    uint8_t patternDelay;
+    uint32_t fileSize;
+} MODRecord;
+
+/* The module player. Its failures print their texts to standard error and exit with status 1. */
+void StartModule(const char *path);
+int32_t StopModule(void *unused);
+void LoadMOD(const char *path, MODRecord *record);
+void PrintDebug(MODRecord *record);
+void FreeMemoryEGL(MODRecord *record);
+void PlayMOD(MODRecord *record);
+void UpdateNote(MODRecord *record, MODCell *cells);
+void UpdateEffect(MODRecord *record, MODCell *cells, uint8_t tick);
+uint16_t mod_periodToRate(int32_t period);
+extern const uint16_t mod_periods[16][36];
+extern const uint8_t mod_sine[32];
+
+/* The sound stream engine: one looping buffer on channel 0. A program sets the format before
+ * ahi_stream_init: rate 0, 11025, 22050, 44100 or 48000 Hz (0 is 44100), channels 1 or 2, bits 8
+ * or 16. */
+extern int32_t ahi_stream_rate;     /* 0 at start */
+extern int32_t ahi_stream_channels; /* 2 at start */
+extern int32_t ahi_stream_bits;     /* 16 at start */
+typedef struct AHIStreamDMA {
+    int32_t channels;
+    int32_t samples;
+    int32_t submissionChunk;
+    int32_t sampleBits;
+    int32_t speed;
+    void *buffer;
+} AHIStreamDMA;
+extern AHIStreamDMA ahi_stream_dma;
+extern int32_t ahi_stream_position;
+int32_t ahi_stream_init(void);
+int32_t ahi_stream_read_position(void);
+void ahi_stream_close(void);
+void ahi_stream_stub1(void);
+void ahi_stream_stub2(void);
 /* ==== end sound ==== */
 
 #ifdef __cplusplus
