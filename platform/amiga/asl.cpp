@@ -6,12 +6,13 @@
 #include "platform/amiga/asl_stub.h"
 #include "platform/amiga/exec_stub.h"
 #include "platform/amiga/intuition_internal.h"
+#include "platform/amiga/system_libraries.h"
+
+AslIFace aslStubInterface;
 
 namespace {
 
 constexpr int kTagCapacity = 16;
-
-AslIFace aslInterface;
 
 struct AslState {
     int outcome = ASLSTUB_PICK;
@@ -28,10 +29,6 @@ AslState &State() {
 }
 
 }  // namespace
-
-extern "C" {
-struct AslIFace *IAsl = &aslInterface;
-}
 
 APTR AslIFace::AllocAslRequestTags(uint32 requestType, ...) {
     AslState &s = State();

@@ -28,4 +28,5 @@ struct AslIFace : Interface {
     void FreeAslRequest(APTR requester);
 };
 
+// The library's own word (its resource opener fills it); null until then.
 extern "C" struct AslIFace *IAsl;

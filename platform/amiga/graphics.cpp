@@ -1,14 +1,20 @@
-// graphics.library stand-in: the vertical blank is a 50 Hz tick of the host's monotonic clock.
-
-#include "platform/amiga/graphics.h"
+// graphics.library stand-in: the vertical blank is a 50 Hz tick of the host's monotonic clock;
+// rastports are records only.
 
 #include <errno.h>
 #include <time.h>
 
+#include <cstring>
+
+#include "platform/amiga/graphics_stub.h"
+#include "platform/amiga/system_libraries.h"
+
+GraphicsIFace graphicsStubInterface;
+
 namespace {
 
-GraphicsIFace graphicsInterface;
 int waits;
+int rastPortInits;
 
 constexpr long long kFrameNanoseconds = 20000000;  // PAL: 50 vertical blanks a second
 
@@ -21,7 +27,8 @@ long long Now() {
 }  // namespace
 
 extern "C" {
-struct GraphicsIFace *IGraphics = &graphicsInterface;
+struct Library *GfxBase = nullptr;
+struct GraphicsIFace *IGraphics = nullptr;
 }
 
 void GraphicsIFace::WaitTOF() {
@@ -32,10 +39,27 @@ void GraphicsIFace::WaitTOF() {
     }
 }
 
+void GraphicsIFace::InitRastPort(struct RastPort *rp) {
+    rastPortInits++;
+    if (!rp) {
+        return;
+    }
+    memset(rp, 0, sizeof *rp);
+    rp->Mask = 0xFF;
+    rp->FgPen = -1;
+    rp->AOlPen = -1;
+    rp->DrawMode = JAM2;
+}
+
 extern "C" {
 
 int AmigaStub_WaitTOFCount(void) { return waits; }
 
-void AmigaStub_ResetGraphics(void) { waits = 0; }
+int AmigaStub_InitRastPortCount(void) { return rastPortInits; }
+
+void AmigaStub_ResetGraphics(void) {
+    waits = 0;
+    rastPortInits = 0;
+}
 
 }  // extern "C"

@@ -1,23 +1,45 @@
-// graphics.library as the port layer uses it: the vertical-blank and display-beam waits, display
-// modes and their records, bitmaps with real pixel memory and the copy into a window.
+// graphics.library as the port layer uses it: the vertical-blank and display-beam waits, the
+// rastport that texts are drawn through, display modes and their records, bitmaps with real pixel
+// memory and the copy into a window.
 #pragma once
 
 #include "platform/amiga/exec.h"
 
-// Pixels of a stand-in bitmap: 4 bytes each, red, green, blue, alpha, top row first, in Planes[0].
+typedef uint8 *PLANEPTR;
+
+// A bitmap: rows of planes. Only the record is shared; the drawing behind it is the library's.
+// The stand-in's bitmaps hold 4 bytes a pixel, red, green, blue, alpha, top row first, in
+// Planes[0].
 struct BitMap {
     uint16 BytesPerRow;
     uint16 Rows;
     uint8 Flags;
     uint8 Depth;
     uint16 pad;
-    uint8 *Planes[8];
+    PLANEPTR Planes[8];
 };
 
 struct Layer;
+struct TextFont;
+
+// Drawing modes of a rastport and of Intuition texts.
+#define JAM1 0
+#define JAM2 1
+#define COMPLEMENT 2
+#define INVERSVID 4
+
+// The drawing state that graphics calls take: where to draw (a layer or a bare bitmap) and how.
 struct RastPort {
     struct Layer *Layer;
     struct BitMap *BitMap;
+    uint8 Mask;
+    int8 FgPen;
+    int8 BgPen;
+    int8 AOlPen;
+    uint8 DrawMode;
+    int16 cp_x;
+    int16 cp_y;
+    struct TextFont *Font;
 };
 
 struct ViewPort {
@@ -73,6 +95,8 @@ typedef void *DisplayInfoHandle;
 struct GraphicsIFace : Interface {
     // Returns at the next vertical blank (50 a second on the host).
     void WaitTOF();
+    // Fills a rastport with graphics' defaults: no layer, no bitmap, all planes, pen -1, JAM2.
+    void InitRastPort(struct RastPort *rp);
     // Returns at once on the host (there is no beam to wait for); it ends a pass of a main loop
     // for scripted input (intuition_stub.h).
     void WaitBOVP(struct ViewPort *viewPort);
@@ -89,10 +113,7 @@ struct GraphicsIFace : Interface {
                            int16 xDest, int16 yDest, int16 width, int16 height, uint8 minterm);
 };
 
+// Null until someone opens graphics.library: SDL2's driver at start-up in the game, the library's
+// own resource opener in programs. Both share these words.
+extern "C" struct Library *GfxBase;
 extern "C" struct GraphicsIFace *IGraphics;
-
-extern "C" {
-// Host-only: WaitTOF calls since the last reset.
-int AmigaStub_WaitTOFCount(void);
-void AmigaStub_ResetGraphics(void);
-}

@@ -1,10 +1,17 @@
-// Test hooks of the graphics.library stand-in: the display modes it knows, bitmap counters and
-// fault injection. The system's code never includes this.
+// Test hooks of the graphics.library stand-in: the vertical-blank and rastport counters, the
+// display modes it knows, bitmap counters and fault injection. Only stand-ins and tests include
+// this.
 #pragma once
 
 #include "platform/amiga/graphics.h"
 
 extern "C" {
+
+// WaitTOF calls since the last reset.
+int AmigaStub_WaitTOFCount(void);
+// InitRastPort calls since the last reset.
+int AmigaStub_InitRastPortCount(void);
+void AmigaStub_ResetGraphics(void);
 
 // Modes known at start (nominal size, 32 bits deep at most), each named "Stub: WxH":
 // 0x50001000 640x480, 0x50011000 800x600, 0x50021000 1024x768, 0x50031000 1280x720,

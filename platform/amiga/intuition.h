@@ -1,5 +1,6 @@
-// intuition.library as the port layer uses it: the Workbench public screen, custom screens,
-// windows with their borders, their IDCMP message port and messages, and the mouse pointer.
+// intuition.library as the port layer uses it: texts drawn into a rastport, the Workbench public
+// screen, custom screens, windows with their borders, their IDCMP message port and messages, and
+// the mouse pointer.
 #pragma once
 
 #include "platform/amiga/exec.h"
@@ -105,10 +106,25 @@ struct IntuiMessage {
     struct Window *IDCMPWindow;
 };
 
+struct TextAttr;
+
+// One text of a chain that PrintIText draws; each is placed relative to the call's position.
+struct IntuiText {
+    uint8 FrontPen;
+    uint8 BackPen;
+    uint8 DrawMode;
+    int16 LeftEdge;
+    int16 TopEdge;
+    struct TextAttr *ITextFont;  // null: the rastport's default font
+    STRPTR IText;
+    struct IntuiText *NextText;
+};
+
 struct NewWindow;
 struct NewScreen;
 
 struct IntuitionIFace : Interface {
+    void PrintIText(struct RastPort *rp, const struct IntuiText *text, int16 left, int16 top);
     // name null or "Workbench": the Workbench screen; any other name is not found (null).
     struct Screen *LockPubScreen(CONST_STRPTR name);
     void UnlockPubScreen(CONST_STRPTR name, struct Screen *screen);
@@ -126,4 +142,7 @@ struct IntuitionIFace : Interface {
     uint32 GetWindowAttrs(struct Window *window, ...);
 };
 
+// Null until someone opens intuition.library: SDL2's driver at start-up in the game, the
+// library's own resource opener in programs. Both share these words.
+extern "C" struct Library *IntuitionBase;
 extern "C" struct IntuitionIFace *IIntuition;

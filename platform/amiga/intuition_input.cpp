@@ -12,6 +12,7 @@
 #include "platform/amiga/intuition_internal.h"
 #include "platform/amiga/intuition_stub.h"
 #include "platform/amiga/lowlevel_stub.h"
+#include "platform/amiga/system_libraries.h"
 
 namespace {
 
@@ -34,39 +35,27 @@ InputState &State() {
     return state;
 }
 
-// Raw keys of the default keymap that give a character without a qualifier.
+// Names of the keys whose character cannot stand in a line of its own.
 struct KeyName {
     const char *name;
     int character;
 };
-const KeyName kKeyNames[] = {{"esc", 27}, {"space", ' '}, {"return", 13}, {"tab", 9}, {"backspace", 8}, {"del", 127}};
-const char kRow0[] = "`1234567890-=\\";  // raw 0x00-0x0D
-const char kRow1[] = "qwertyuiop[]";     // raw 0x10-0x1B
-const char kRow2[] = "asdfghjkl;'";      // raw 0x20-0x2A
-const char kRow3[] = "zxcvbnm,./";       // raw 0x31-0x3A
+const KeyName kKeyNames[] = {{"esc", 27}, {"space", ' '}, {"return", 13}};
 
+// The raw key that console.device's default keymap converts, without a qualifier, to exactly
+// this character: the same conversion a main loop makes of the message.
 int RawKeyOf(int c) {
-    const struct {
-        const char *keys;
-        int first;
-    } rows[] = {{kRow0, 0x00}, {kRow1, 0x10}, {kRow2, 0x20}, {kRow3, 0x31}};
-    for (const auto &row : rows) {
-        if (c == 0) {
-            break;
-        }
-        if (const char *at = strchr(row.keys, c)) {
-            return row.first + static_cast<int>(at - row.keys);
+    for (uint16 code = 0; code < IECODE_UP_PREFIX; code++) {
+        InputEvent event{};
+        event.ie_Class = IECLASS_RAWKEY;
+        event.ie_Code = code;
+        char text[5] = {};
+        if (consoleStubInterface.RawKeyConvert(&event, text, sizeof text, nullptr) == 1 &&
+            static_cast<unsigned char>(text[0]) == c) {
+            return code;
         }
     }
-    switch (c) {
-    case ' ': return 0x40;
-    case 8: return 0x41;
-    case 9: return 0x42;
-    case 13: return 0x44;
-    case 27: return 0x45;
-    case 127: return 0x46;
-    default: return -1;
-    }
+    return -1;
 }
 
 bool Number(const char *word, long low, long high, long *out) {

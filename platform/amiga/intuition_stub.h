@@ -1,11 +1,11 @@
-// Test hooks of the Intuition stand-in: the Workbench screen, fault injection, the tag lists of the
-// last openings, counters, input posted into a window, scripted input and the window picture.
-// The system's code never includes this.
+// Test hooks of the Intuition stand-in: the texts it drew, the Workbench screen, fault injection,
+// the tag lists of the last openings, counters, input posted into a window, scripted input and
+// the window picture. Only stand-ins and tests include this.
 //
 // Scripted input (VELKARN_INPUT, or IntuitionStub_LoadInput): one event a line, "PASS EVENT ARGS",
-//   key C          the raw key whose conversion (no qualifier) is the character C, pressed; its
-//                  release comes with the next pass. C is one character, or esc, space, return,
-//                  tab, backspace or del.
+//   key C          the raw key that console.device's default keymap converts, without a
+//                  qualifier, to the character C, pressed; its release comes with the next pass.
+//                  C is one character (a-z, 0-9), or esc, space or return.
 //   mouse X Y      the pointer moves to X, Y (relative to the window's top-left corner)
 //   button left|right|middle down|up
 //   close          the close gadget
@@ -27,6 +27,26 @@
 #include "platform/amiga/intuition.h"
 
 extern "C" {
+
+// The last text PrintIText drew (the first of its chain) and where.
+struct AmigaStubPrintedText {
+    char text[512];  // cut to 511 bytes
+    uint8 frontPen;
+    uint8 backPen;
+    uint8 drawMode;
+    int16 leftEdge;
+    int16 topEdge;
+    const struct TextAttr *font;
+    const struct IntuiText *nextText;
+    int16 left;
+    int16 top;
+    const struct Layer *layer;  // of the rastport
+    const struct BitMap *bitMap;
+};
+// PrintIText calls since the last reset; each also adds "PrintIText LEFT TOP TEXT" to the call log.
+int AmigaStub_PrintITextCount(void);
+const struct AmigaStubPrintedText *AmigaStub_LastPrintedText(void);
+void AmigaStub_ResetIntuition(void);
 
 // Size of the Workbench screen (default 1920 x 1080).
 void IntuitionStub_SetWorkbenchSize(int width, int height);

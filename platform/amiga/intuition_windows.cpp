@@ -14,6 +14,7 @@
 #include "platform/amiga/intuition_internal.h"
 #include "platform/amiga/intuition_stub.h"
 #include "platform/amiga/png_file.h"
+#include "platform/amiga/system_libraries.h"
 
 namespace {
 
@@ -57,8 +58,6 @@ IntuitionState &State() {
     }
     return state;
 }
-
-IntuitionIFace intuitionInterface;
 
 WindowRecord *FindWindow(const Window *window) {
     for (WindowRecord *w : State().windows) {
@@ -137,10 +136,6 @@ void WritePicture(const WindowRecord *w) {
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 }  // namespace
-
-extern "C" {
-struct IntuitionIFace *IIntuition = &intuitionInterface;
-}
 
 struct Screen *IntuitionIFace::LockPubScreen(CONST_STRPTR name) {
     IntuitionState &s = State();
@@ -455,7 +450,7 @@ void IntuitionStub_Reset(void) {
     IntuitionState &s = State();
     s.pictureFile.clear();
     while (!s.windows.empty()) {
-        intuitionInterface.CloseWindow(&s.windows.back()->window);
+        intuitionStubInterface.CloseWindow(&s.windows.back()->window);
     }
     while (!s.screens.empty()) {
         ScreenRecord *r = s.screens.back();

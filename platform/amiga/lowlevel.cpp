@@ -1,18 +1,16 @@
 // lowlevel.library stand-in: each game port answers the state a test or the input script set.
 
 #include "platform/amiga/lowlevel_stub.h"
+#include "platform/amiga/system_libraries.h"
+
+LowLevelIFace lowLevelStubInterface;
 
 namespace {
 
-LowLevelIFace lowLevelInterface;
 uint32 ports[4];
 int reads;
 
 }  // namespace
-
-extern "C" {
-struct LowLevelIFace *ILowLevel = &lowLevelInterface;
-}
 
 uint32 LowLevelIFace::ReadJoyPort(uint32 port) {
     reads++;

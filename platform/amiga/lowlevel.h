@@ -27,4 +27,5 @@ struct LowLevelIFace : Interface {
     uint32 ReadJoyPort(uint32 port);
 };
 
+// The library's own word (its resource opener fills it); null until then.
 extern "C" struct LowLevelIFace *ILowLevel;

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "platform/amiga/intuition.h"
+#include "platform/amiga/libraries_stub.h"
 #include "platform/ogles2/intuition_window.h"
 #include "port/sdl_gl/amigagl_hooks.h"
 
@@ -17,6 +19,27 @@ OS4SDL_UpdateGLWindowHook OS4SDL_UpdateGLWindow = nullptr;
 }
 
 namespace {
+
+// SDL2's library opener: before main, graphics.library and intuition.library are open and the
+// words the driver shares with the rest of the program are filled; at exit they are released.
+__attribute__((constructor)) void OpenDriverLibraries() {
+    AmigaStub_RegisterSystemLibraries();
+    GfxBase = IExec->OpenLibrary("graphics.library", 54);
+    IGraphics = static_cast<GraphicsIFace *>(IExec->GetInterface(GfxBase, "main", 1, nullptr));
+    IntuitionBase = IExec->OpenLibrary("intuition.library", 54);
+    IIntuition = static_cast<IntuitionIFace *>(IExec->GetInterface(IntuitionBase, "main", 1, nullptr));
+}
+
+__attribute__((destructor)) void CloseDriverLibraries() {
+    IExec->DropInterface(IIntuition);
+    IExec->CloseLibrary(IntuitionBase);
+    IExec->DropInterface(IGraphics);
+    IExec->CloseLibrary(GfxBase);
+    IIntuition = nullptr;
+    IntuitionBase = nullptr;
+    IGraphics = nullptr;
+    GfxBase = nullptr;
+}
 
 SDL_VideoDevice *device;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/amiga/asl.h"
+#include "platform/amiga/console.h"
 #include "platform/amiga/dos.h"
 #include "platform/amiga/graphics.h"
 #include "platform/amiga/intuition.h"
@@ -500,6 +501,22 @@ void ShowMousePointer(int32_t show) {
     } else {
         IIntuition->SetPointer(windowEGL, invisiblePointer, 1, 1, 0, 0);
     }
+}
+
+uint8_t RawKeyToChar(uint16_t code) {
+    if (!IConsole) {
+        return 0;
+    }
+    InputEvent event;
+    memset(&event, 0, sizeof event);
+    event.ie_Class = IECLASS_RAWKEY;
+    event.ie_SubClass = 0;
+    event.ie_Code = code;
+    event.ie_Qualifier = 0;
+    event.ie_EventAddress = nullptr;
+    char buffer[5] = {0};
+    int32 produced = IConsole->RawKeyConvert(&event, buffer, sizeof buffer, nullptr);
+    return produced > 0 ? static_cast<uint8_t>(buffer[0]) : 0;
 }
 
 void RequestQuit(void) {

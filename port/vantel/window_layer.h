@@ -24,5 +24,6 @@ void esFatalExit(void);
 extern int32_t renderbpp, stencilbpp, vsync, FullScreenActivated;
 extern int16_t fullscreen_request;
 extern struct timeval es_frame_time;
+extern struct ConsoleIFace *IConsole;
 
 }  // extern "C"

@@ -97,6 +97,28 @@ struct ESContext {
 };
 
 /* ==== platform services and CPU report (services, cpu_report) ==== */
+/* Opens a library and its interface; the base lands in *base even when it is null. A null interface
+ * name asks for "main". The interface, or null (printed) when the library or interface is missing. */
+struct Interface *OpenLibraryInterface(struct Library **base, const char *name, uint32_t version,
+                                       uint32_t interfaceVersion, const char *interfaceName);
+void CloseLibraryInterface(struct Library *base, struct Interface *interface);
+/* The libraries, timer.device and console.device the library's parts use. Only what is not open yet
+ * is opened; closing releases only what the opener took, and a second close releases nothing. */
+void OpenAmigaResources(void);
+void CloseAmigaResources(void);
+double EClockSeconds(void);     /* the system time when timer.device is not open */
+double TimeSeconds(void);
+int64_t TimeMicroseconds(void);
+uint32_t TimeMilliseconds(void); /* wraps: only the difference of two readings means something */
+/* Draws one formatted line (up to 255 characters) into the bitmap, while showFPSopenglES is 1. */
+void DrawWindowText(struct BitMap *bitmap, int32_t x, int32_t y, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+/* Prints the formatted text (up to 1,023 characters) as it is, and flushes standard output. */
+void LogWarning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* The OpenGL ES strings, the library's banner and the processor; needs IOGLES2. */
+void dumpInfo(void);
+/* The processor as Exec describes it, on DOS's output; its model string (Exec's), or null. */
+const char *PrintCPUInfo(void);
 /* ==== end platform services and CPU report ==== */
 
 /* ==== ES utility functions (es_util) ==== */

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/amiga/graphics.h"
+#include "platform/amiga/graphics_stub.h"
 #include "platform/gl4es/gl4es_gl.h"
 #include "platform/ogles2/intuition_window.h"
 #include "port/sdl_gl/amigagl_hooks.h"

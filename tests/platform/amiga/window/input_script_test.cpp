@@ -10,20 +10,19 @@
 #include "platform/amiga/graphics_stub.h"
 #include "platform/amiga/intuition_stub.h"
 #include "platform/amiga/lowlevel_stub.h"
+#include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
+using velkarn_test::ResetWindowStubs;
 using velkarn_test::TempDir;
 using velkarn_test::WriteFile;
 
 class InputScript : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IntuitionStub_Reset();
-        LowLevelStub_Reset();
-    }
-    void TearDown() override { IntuitionStub_Reset(); }
+    void SetUp() override { ResetWindowStubs(); }
+    void TearDown() override { ResetWindowStubs(); }
 
     int Load(const std::string &text, std::string *error = nullptr) {
         std::string path = dir_ / "input.txt";
@@ -82,7 +81,7 @@ TEST_F(InputScript, EventsArriveInTheirPassAndKeysComeUpInTheNext) {
 
 TEST_F(InputScript, SizeAndGamePortsAndEventsThatWaitForAWindow) {
     ASSERT_EQ(0, Load("1 joy 1 0x30000008\n1 size 800 600\n2 joy 1 0\n"));
-    EXPECT_EQ(0x30000008u, ILowLevel->ReadJoyPort(1)) << "a game port needs no window";
+    EXPECT_EQ(0x30000008u, lowLevelStubInterface.ReadJoyPort(1)) << "a game port needs no window";
     Window *w = Open();
     ASSERT_NE(nullptr, w) << "the size event waited for this window";
     uint32 width = 0, height = 0;
@@ -90,7 +89,7 @@ TEST_F(InputScript, SizeAndGamePortsAndEventsThatWaitForAWindow) {
     EXPECT_EQ(800u, width);
     EXPECT_EQ(600u, height);
     EXPECT_EQ(std::vector<std::string>{"2/0@0,0"}, ReadPass(w));
-    EXPECT_EQ(0u, ILowLevel->ReadJoyPort(1));
+    EXPECT_EQ(0u, lowLevelStubInterface.ReadJoyPort(1));
     IIntuition->CloseWindow(w);
 }
 
@@ -110,11 +109,11 @@ TEST_F(InputScript, LinesThatCannotBeReadNameFileAndLine) {
     EXPECT_NE(std::string::npos, std::string(message).find("missing.txt"));
 }
 
-TEST_F(InputScript, KeysAreTheUnshiftedRawCodes) {
+TEST_F(InputScript, KeysAreTheRawCodesTheKeymapConvertsBack) {
     struct Case {
         int character, code;
     } cases[] = {{'a', 0x20}, {'q', 0x10}, {'z', 0x31}, {'1', 0x01}, {'0', 0x0A}, {' ', 0x40}, {27, 0x45},
-                 {13, 0x44},  {'/', 0x3A}, {'A', -1},   {'!', -1}};
+                 {13, 0x44},  {'/', -1},   {'A', -1},   {'!', -1}};
     for (const Case &c : cases) {
         EXPECT_EQ(c.code, IntuitionStub_RawKeyOf(c.character)) << c.character;
     }

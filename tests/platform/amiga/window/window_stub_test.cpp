@@ -7,11 +7,8 @@
 
 #include <cstring>
 
-#include "platform/amiga/asl_stub.h"
 #include "platform/amiga/exec_stub.h"
-#include "platform/amiga/graphics_stub.h"
-#include "platform/amiga/intuition_stub.h"
-#include "platform/amiga/lowlevel_stub.h"
+#include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -19,15 +16,11 @@ namespace {
 class WindowStub : public ::testing::Test {
 protected:
     void SetUp() override {
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
-        AslStub_Reset();
-        LowLevelStub_Reset();
+        velkarn_test::ResetWindowStubs();
         portsAtStart_ = AmigaStub_ExecIOCounters()->ports;
     }
     void TearDown() override {
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
+        velkarn_test::ResetWindowStubs();
         EXPECT_EQ(portsAtStart_, AmigaStub_ExecIOCounters()->ports) << "every IDCMP port is freed";
     }
     static Window *OpenWorkbenchWindow(int w, int h) {
@@ -231,25 +224,25 @@ TEST_F(WindowStub, RequesterAndGamePortsAnswerAsSet) {
     for (const Case &c : cases) {
         AslStub_SetOutcome(c.outcome);
         auto *r = static_cast<ScreenModeRequester *>(
-            IAsl->AllocAslRequestTags(ASL_ScreenModeRequest, ASLSM_MinWidth, 640, TAG_END));
+            aslStubInterface.AllocAslRequestTags(ASL_ScreenModeRequest, ASLSM_MinWidth, 640, TAG_END));
         EXPECT_EQ(c.allocated, r != nullptr);
         if (!r) {
             continue;
         }
-        EXPECT_EQ(c.picked ? TRUE : FALSE, IAsl->AslRequestTags(r, ASLSM_DoDepth, 1, TAG_END));
+        EXPECT_EQ(c.picked ? TRUE : FALSE, aslStubInterface.AslRequestTags(r, ASLSM_DoDepth, 1, TAG_END));
         if (c.picked) {
             EXPECT_EQ(0x50011000u, r->sm_DisplayID);
             EXPECT_EQ(24, r->sm_DisplayDepth);
         }
-        IAsl->FreeAslRequest(r);
+        aslStubInterface.FreeAslRequest(r);
     }
     EXPECT_EQ(0, AslStub_LiveRequesters());
     EXPECT_EQ(ASLSM_DoDepth, AslStub_RequestTags()[0].ti_Tag);
 
     LowLevelStub_SetPort(2, JP_TYPE_JOYSTK | JPF_JOY_UP);
-    EXPECT_EQ(0u, ILowLevel->ReadJoyPort(0));
-    EXPECT_EQ(JP_TYPE_JOYSTK | JPF_JOY_UP, ILowLevel->ReadJoyPort(2));
-    EXPECT_EQ(0u, ILowLevel->ReadJoyPort(7));
+    EXPECT_EQ(0u, lowLevelStubInterface.ReadJoyPort(0));
+    EXPECT_EQ(JP_TYPE_JOYSTK | JPF_JOY_UP, lowLevelStubInterface.ReadJoyPort(2));
+    EXPECT_EQ(0u, lowLevelStubInterface.ReadJoyPort(7));
 }
 
 }  // namespace
