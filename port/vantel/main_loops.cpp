@@ -274,8 +274,9 @@ void KeyMessage(const LoopKind &kind, ESContext *record, const IntuiMessage &mes
         return;
     }
     // Every press (repeats too) reaches the keyboard callback with its character, every release
-    // the keyboard-up callback with the key it lets go of: the key table follows both.
-    for (ESContext *target : {record, &es_key_record}) {
+    // the keyboard-up callback with the key it lets go of. The key table's record comes first, so
+    // the program's callbacks already see the table as it is after this key.
+    for (ESContext *target : {&es_key_record, record}) {
         esKeyFunc keyboard = release ? target->gluKeyboardUpCallback : target->gluKeyboardCallback;
         if (keyboard) {
             keyboard(target, pressedChar, message.MouseX, message.MouseY);
