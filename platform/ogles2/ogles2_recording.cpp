@@ -28,9 +28,11 @@ std::vector<OGLES2StubCall> &Calls() {
     static std::vector<OGLES2StubCall> calls;
     return calls;
 }
+// Destroyed contexts stay listed until a reset, so that a second destroy is seen; the list lives
+// to the very end, since a program may exit with contexts still in it.
 std::vector<RecordedContext *> &Contexts() {
-    static std::vector<RecordedContext *> contexts;
-    return contexts;
+    static std::vector<RecordedContext *> *contexts = new std::vector<RecordedContext *>;
+    return *contexts;
 }
 RecordedContext *current;
 bool failNext;

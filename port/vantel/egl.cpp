@@ -11,8 +11,10 @@
 
 #include "platform/amiga/intuition.h"
 #include "platform/ogles2/ogles2_iface.h"
+#include "port/vantel/es_util.h"
 #include "port/vantel/include/vantel.h"
 #include "port/vantel/ogles2_loader.h"
+#include "port/vantel/services.h"
 #include "port/vantel/window_layer.h"
 
 extern "C" {

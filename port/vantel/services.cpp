@@ -287,17 +287,25 @@ void DrawWindowText(struct BitMap *bitmap, int32_t x, int32_t y, const char *for
     IIntuition->PrintIText(&rp, &text, static_cast<int16>(x), static_cast<int16>(y));
 }
 
-void LogWarning(const char *format, ...) {
+void vantel_print_formatted(const char *format, va_list args, int lineEnd) {
     if (!format) {
         return;
     }
     char buffer[1024];
+    vsnprintf(buffer, sizeof buffer, format, args);
+    if (lineEnd) {
+        puts(buffer);
+    } else {
+        printf("%s", buffer);
+    }
+    fflush(stdout);
+}
+
+void LogWarning(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    vantel_print_formatted(format, args, 0);
     va_end(args);
-    printf("%s", buffer);
-    fflush(stdout);
 }
 
 }  // extern "C"

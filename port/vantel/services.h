@@ -2,6 +2,8 @@
 // and devices OpenAmigaResources opens, and the time it started the timer at. Not for programs.
 #pragma once
 
+#include <cstdarg>
+
 #include "platform/amiga/console.h"
 #include "platform/amiga/exec.h"
 #include "platform/amiga/graphics.h"
@@ -60,6 +62,9 @@ extern "C" {
 // Trace lines "LABEL" then "VALUE\n" for each pair: all of them while vantel_debug is set, then all
 // again while glu_debug is set.
 void vantel_trace_pairs(const char *const *labels, const long *values, int count);
+// Formats into a 1,024-byte buffer (longer texts are cut to 1,023 characters), prints it, with a
+// line end when asked, and flushes standard output. A null format prints nothing.
+void vantel_print_formatted(const char *format, va_list args, int lineEnd);
 // One line of a GL string through IOGLES2 (format with one %s), "unknown" when there is none.
 void vantel_print_gl_string(const char *format, uint32 name);
 }

@@ -15,8 +15,10 @@
 #include "platform/amiga/lowlevel.h"
 #include "platform/ogles2/ogles2_iface.h"
 #include "port/gl4es_options/vantel_options.h"
+#include "port/vantel/es_util.h"
 #include "port/vantel/include/vantel.h"
 #include "port/vantel/ogles2_loader.h"
+#include "port/vantel/services.h"
 #include "port/vantel/window_layer.h"
 
 extern "C" {

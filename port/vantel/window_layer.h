@@ -2,8 +2,6 @@
 // loops end through these, so that nothing the window opener opened outlives the program.
 #pragma once
 
-#include <sys/time.h>
-
 #include "port/vantel/include/vantel.h"
 
 extern "C" {
@@ -14,16 +12,5 @@ void CloseGluesWindow(void);
 // The library's fatal end after the caller printed its text: the window set is released, then
 // the program ends as esFatalExit ends it.
 [[noreturn]] void GluesFatalEnd(void);
-
-// Services and window settings the window layer stands on (declared here until their own
-// sections of vantel.h hold them).
-void OpenAmigaResources(void);
-void CloseAmigaResources(void);
-void dumpInfo(void);
-void esFatalExit(void);
-extern int32_t renderbpp, stencilbpp, vsync, FullScreenActivated;
-extern int16_t fullscreen_request;
-extern struct timeval es_frame_time;
-extern struct ConsoleIFace *IConsole;
 
 }  // extern "C"

@@ -122,6 +122,56 @@ const char *PrintCPUInfo(void);
 /* ==== end platform services and CPU report ==== */
 
 /* ==== ES utility functions (es_util) ==== */
+/* Window settings that the window opener reads when it next opens a window. */
+extern int32_t renderbpp;           /* 0 at start */
+extern int32_t stencilbpp;          /* 8 at start */
+extern int32_t vsync;               /* 0 at start */
+extern int32_t FullScreenActivated; /* 0 at start */
+extern int16_t fullscreen_request;  /* 0 at start */
+
+/* Clears the record (null: none) and the frame time; ends the program when ogles2.library is too
+ * old. */
+void esInitContextRecord(ESContext *context);
+void esSetupWindowView(int32_t width, int32_t height);
+void esSetRenderBpp(int32_t value);
+void esSetStencilBpp(int32_t value);
+void esSetVsync(int32_t value);
+void esSetFullScreen(int32_t value);
+void esSwapBuffers(void);
+/* The library's fatal end: closes the AmigaOS resources and exits with status 20. */
+void esFatalExit(void) __attribute__((noreturn));
+void esStorePair(int32_t first, int32_t second);
+void esNoOp(void);
+void esNoOp2(void);
+
+void esSetViewportCallback(ESContext *context, esViewportFunc callback);
+void esSetFrameCallback(ESContext *context, esFrameFunc callback);
+void esSetSpareCallback1(ESContext *context, esSpareFunc callback);
+void esSetKeyCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback2(ESContext *context, esSpareFunc callback);
+void esSetUpdateCallback(ESContext *context, esUpdateFunc callback);
+void esSetSpareCallback3(ESContext *context, esSpareFunc callback);
+void esSetJoystickCallback(ESContext *context, esKeyFunc callback);
+void esSetSpareCallback4(ESContext *context, esSpareFunc callback);
+void esSetSpareCallback5(ESContext *context, esSpareFunc callback);
+void esSetMouseCallback(ESContext *context, esMouseFunc callback);
+void esSetMouseCallback2(ESContext *context, esMouseFunc callback);
+
+/* A linked program made current for drawing, or 0 when a shader does not compile or the program
+ * does not link (the logs are printed to standard error and the objects deleted). */
+GLuint esBuildProgram(const char *vertexText, const char *fragmentText, const char *vertexName,
+                      const char *fragmentName);
+GLuint esLoadProgramFiles(const char *vertexPath, const char *fragmentPath);
+GLuint esLoadProgramFiles2(const char *vertexPath, const char *fragmentPath);
+void esPrintShaderLog(GLuint shader, const char *name);
+void esPrintProgramLog(GLuint program, const char *vertexName, const char *fragmentName);
+void esCheckGLError(const char *location);
+void esDumpInfo(void);
+uint8_t esKeyState(int32_t key); /* 1 while the key is held; keys outside 0-255 read 0 */
+void esInitKeyTable(void);
+int32_t esConvertRawKey(uint32_t code); /* 0 to 6 */
+/* Prints the formatted text (up to 1,023 characters) and a line end, and flushes. */
+void esPrintMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
 /* ==== end ES utility functions ==== */
 
 /* ==== ES matrix operations (es_matrix): matrices are 16 floats, column-major ==== */
@@ -140,6 +190,47 @@ void esMatrixTranspose(float *result, const float *source);
 /* ==== end ES matrix operations ==== */
 
 /* ==== foreign-platform entry points (foreign_stubs) ==== */
+/* Calls of other platforms (OpenGL 1 client state, the Raspberry Pi's host and dispmanx display,
+ * Android's native window), so that programs written for them link and run. Each does nothing but
+ * print "W/NAME not implemented on Vantel library !\n" while vantel_debug is set; a call with a
+ * result answers its platform's failure: a null handle, -1, or Android's -22 (bad value). */
+typedef uint32_t VantelDispmanxHandle; /* display, update, element or resource; 0 is none */
+struct VantelDispmanxRect;
+struct VantelDispmanxAlpha;
+struct VantelDispmanxClamp;
+struct VantelNativeWindow;
+
+void glEnableClientState(GLenum array);
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
+void glDisableClientState(GLenum array);
+void glNormalPointer(GLenum type, GLsizei stride, const void *pointer);
+void bcm_host_init(void);
+void bcm_host_deinit(void);
+VantelDispmanxHandle vc_dispmanx_display_open(uint32_t device);
+VantelDispmanxHandle vc_dispmanx_display_open_mode(uint32_t device, uint32_t mode);
+VantelDispmanxHandle vc_dispmanx_update_start(int32_t priority);
+VantelDispmanxHandle vc_dispmanx_element_add(VantelDispmanxHandle update, VantelDispmanxHandle display, int32_t layer,
+                                             const struct VantelDispmanxRect *destRect, VantelDispmanxHandle source,
+                                             const struct VantelDispmanxRect *sourceRect, uint32_t protection,
+                                             struct VantelDispmanxAlpha *alpha, struct VantelDispmanxClamp *clamp,
+                                             uint32_t transform);
+int vc_dispmanx_update_submit_sync(VantelDispmanxHandle update);
+int32_t graphics_get_display_size(const uint16_t displayNumber, uint32_t *width, uint32_t *height);
+void ANativeWindow_acquire(struct VantelNativeWindow *window);
+void ANativeWindow_release(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getWidth(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getHeight(struct VantelNativeWindow *window);
+int32_t ANativeWindow_getFormat(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersGeometry(struct VantelNativeWindow *window, int32_t width, int32_t height,
+                                         int32_t format);
+int32_t ANativeWindow_unlockAndPost(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setBuffersTransform(struct VantelNativeWindow *window, int32_t transform);
+int32_t ANativeWindow_setBuffersDataSpace(struct VantelNativeWindow *window, int32_t dataSpace);
+int32_t ANativeWindow_getBuffersDataSpace(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRate(struct VantelNativeWindow *window, float frameRate, int8_t compatibility);
+void ANativeWindow_tryAllocateBuffers(struct VantelNativeWindow *window);
+int32_t ANativeWindow_setFrameRateWithChangeStrategy(struct VantelNativeWindow *window, float frameRate,
+                                                     int8_t compatibility, int8_t changeFrameRateStrategy);
 /* ==== end foreign-platform entry points ==== */
 
 /* ==== EGL 1.4 layer (egl): the entry points are <EGL/egl.h>'s ==== */

@@ -2,8 +2,11 @@
 // VELKARN_WINDOW_PNG set.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
@@ -26,6 +29,47 @@ TEST(WindowProgram, AnInputLineThatCannotBeReadStopsTheProgramBeforeMain) {
     r = RunProgram(kPrograms + "/window_quiet", {}, {"VELKARN_INPUT=" + script, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")});
     EXPECT_EQ(0, r.exitCode);
     EXPECT_EQ("main ran\n", r.output);
+}
+
+// A PNG's pixels, RGBA, top row first; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string &path, int *width, int *height) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        return {};
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return pixels;
+}
+
+TEST(WindowProgram, AnEglProgramsFrameIsThePictureOfItsWindow) {
+    TempDir dir;
+    std::string picture = dir / "frame.png";
+    ChildResult r = RunProgram(kPrograms + "/window_egl", {},
+                               {"VELKARN_WINDOW_PNG=" + picture, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")});
+    ASSERT_EQ(0, r.exitCode) << r.output;
+    EXPECT_EQ("window 160x120\n", r.output);
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels = ReadPng(picture, &width, &height);
+    ASSERT_FALSE(pixels.empty()) << "no picture was written";
+    EXPECT_EQ(160, width);
+    EXPECT_EQ(120, height);
+    struct Probe {
+        int x, y, r, g, b;
+    } probes[] = {{5, 5, 0, 0, 255}, {79, 119, 0, 0, 255}, {80, 0, 255, 128, 0}, {159, 119, 255, 128, 0}};
+    for (const Probe &p : probes) {
+        const uint8_t *px = &pixels[(static_cast<size_t>(p.y) * width + p.x) * 4];
+        EXPECT_NEAR(p.r, px[0], 2) << p.x << "," << p.y;
+        EXPECT_NEAR(p.g, px[1], 2) << p.x << "," << p.y;
+        EXPECT_NEAR(p.b, px[2], 2) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace

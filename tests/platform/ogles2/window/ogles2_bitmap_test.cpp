@@ -6,8 +6,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "platform/amiga/graphics_stub.h"
-#include "platform/amiga/intuition_stub.h"
+#include "tests/platform/amiga/window/window_stubs.h"
 #include "platform/ogles2/ogles2_iface.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 
@@ -20,13 +19,11 @@ protected:
             GTEST_SKIP() << "Mesa's software renderer is not available";
         }
         ASSERT_NE(nullptr, velkarn_test::OpenGles(OGLES2STUB_BACKEND_MESA));
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
+        velkarn_test::ResetWindowStubs();
     }
     void TearDown() override {
         velkarn_test::ResetGles();
-        IntuitionStub_Reset();
-        GraphicsStub_Reset();
+        velkarn_test::ResetWindowStubs();
     }
     static void Clear(float r, float g, float b) {
         IOGLES2->glClearColor(IOGLES2, r, g, b, 1.0f);

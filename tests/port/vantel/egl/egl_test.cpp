@@ -193,7 +193,7 @@ TEST_F(Egl, FatalCallsPrintAndEndWithStatus20) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunFatal(c.call);
-        EXPECT_EQ(20, r.exitCode);
+        EXPECT_EQ(20, r.exitCode) << r.output;
         EXPECT_EQ(c.text + kNothingOpen, r.output);
     }
 }
@@ -235,7 +235,8 @@ TEST_F(Egl, FullScreenSizeCellsOutliveTheCall) {
 }
 
 TEST_F(Egl, MakeCurrentWithoutAContextFails) {
-    ResetGles();  // no OpenGL ES library
+    ResetGles();
+    OGLES2Stub_SetLibraries(-1, 0, 54, 16);  // no OpenGL ES library
     EGLint n;
     EXPECT_EQ(EGL_FALSE, eglMakeCurrent(eglGetDisplay(0), &n, &n, &n));
     EXPECT_EQ(0, IntuitionStub_Counters()->windowsOpened);
@@ -254,7 +255,7 @@ TEST_F(Egl, TerminateGivesEverythingBackAndEndsWithStatus0) {
             vantel_debug = 1;
             eglTerminate(eglGetDisplay(0));
         });
-        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ(0, r.exitCode) << r.output;
         EXPECT_NE(std::string::npos, r.output.find(window ? " closed EGL renderer with window init, eglTerminate now..\n"
                                                           : " closed EGL renderer without window init, eglTerminate now..\n"));
         EXPECT_NE(std::string::npos, r.output.find(kNothingOpen));

@@ -15,6 +15,8 @@
 #include "tests/common/child_process.h"
 #include "tests/platform/amiga/amiga_root.h"
 #include "tests/port/vantel/ogles2_test_library.h"
+#include "platform/amiga/libraries_stub.h"
+#include "port/vantel/services.h"
 #include "port/vantel/window_layer.h"
 
 namespace velkarn_test {
@@ -54,6 +56,7 @@ private:
 class WindowLayer : public ::testing::Test {
 protected:
     void SetUp() override {
+        AmigaStub_RegisterSystemLibraries();
         velkarn_test::ResetWindowStubs();
         ASSERT_NE(nullptr, OpenGles(OGLES2STUB_BACKEND_RECORDING));
         ResetWords();

@@ -213,6 +213,7 @@ TEST_F(WindowLayer, NothingOpenedReturnsZero) {
     EXPECT_EQ(0, IntuitionStub_Counters()->windowsOpened);
     Options("");
     ResetGles();
+    OGLES2Stub_SetLibraries(-1, 0, 54, 16);
     EXPECT_EQ(0, OpenGluesWindow(&record_, kTitle, 640, 480, 0)) << "no OpenGL ES library";
     EXPECT_EQ(0, IntuitionStub_Counters()->windowsOpened);
 }
@@ -291,8 +292,9 @@ TEST_F(WindowLayer, PointerFrameRateAndQuit) {
         StdoutCapture console;
         ShowMousePointer(1);
         SetFPSActivated(1);
-        EXPECT_EQ("Enable Debug EGL renderer with Vantel library\ndumpInfo\n showmouse=1\n FPSactivated=1\n",
-                  console.Text());
+        std::string text = console.Text();
+        EXPECT_EQ(0u, text.find("Enable Debug EGL renderer with Vantel library\ndumpInfo EGL:\n")) << text;
+        EXPECT_EQ(text.size() - 31, text.rfind("\n\n showmouse=1\n FPSactivated=1\n")) << text;
         vantel_debug = 0;
     }
     struct Case {
