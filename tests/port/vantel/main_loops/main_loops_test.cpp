@@ -187,8 +187,7 @@ TEST(GluesMainLoop, FrameCallbackOrder) {
 TEST(GluesMainLoop, KeyboardOnPressTheTableFollowsPressAndRelease) {
     auto run = RunLoopScript("1 key a\n3 key a\n4 close\n", [] {
         gluActionOnClose = 0;
-        es_key_record.gluKeyboardCallback = [](ESContext *, unsigned char key, int32_t, int32_t) { esGluKeyDown(key); };
-        es_key_record.gluKeyboardUpCallback = [](ESContext *, unsigned char key, int32_t, int32_t) { esGluKeyUp(key); };
+        esInitKeyTable();
         glutKeyboardFunc(&record, [](ESContext *, unsigned char key, int32_t, int32_t) {
             Say("down %c table %d\n", key, key_state_table[key]);
         });
