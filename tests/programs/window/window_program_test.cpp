@@ -2,13 +2,13 @@
 // VELKARN_WINDOW_PNG set.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/common/child_process.h"
+#include "tests/common/png_read.h"
 #include "tests/common/temp_dir.h"
 
 namespace velkarn_test {
@@ -29,24 +29,6 @@ TEST(WindowProgram, AnInputLineThatCannotBeReadStopsTheProgramBeforeMain) {
     r = RunProgram(kPrograms + "/window_quiet", {}, {"VELKARN_INPUT=" + script, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")});
     EXPECT_EQ(0, r.exitCode);
     EXPECT_EQ("main ran\n", r.output);
-}
-
-// A PNG's pixels, RGBA, top row first; empty when it cannot be read.
-std::vector<uint8_t> ReadPng(const std::string &path, int *width, int *height) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return {};
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return pixels;
 }
 
 TEST(WindowProgram, AnEglProgramsFrameIsThePictureOfItsWindow) {
