@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/common/child_process.h"
-#include "tests/common/png_read.h"
 #include "tests/common/temp_dir.h"
+#include "tests/platform/amiga/window/png_reader.h"
 
 namespace velkarn_test {
 namespace {
@@ -45,7 +45,7 @@ void ExpectColours(const SampleRun &run, const std::vector<Probe> &probes) {
     EXPECT_EQ(320, run.width);
     EXPECT_EQ(240, run.height);
     for (const Probe &p : probes) {
-        const uint8_t *px = &run.pixels[(static_cast<size_t>(p.y) * run.width + p.x) * 4];
+        const uint8_t *px = PixelAt(run.pixels, run.width, p.x, p.y);
         EXPECT_NEAR(p.r, px[0], 2) << p.x << "," << p.y;
         EXPECT_NEAR(p.g, px[1], 2) << p.x << "," << p.y;
         EXPECT_NEAR(p.b, px[2], 2) << p.x << "," << p.y;

@@ -2,14 +2,12 @@
 // VELKARN_WINDOW_PNG set.
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/common/child_process.h"
-#include "tests/common/png_read.h"
 #include "tests/common/temp_dir.h"
+#include "tests/platform/amiga/window/png_reader.h"
 
 namespace velkarn_test {
 namespace {
@@ -47,7 +45,7 @@ TEST(WindowProgram, AnEglProgramsFrameIsThePictureOfItsWindow) {
         int x, y, r, g, b;
     } probes[] = {{5, 5, 0, 0, 255}, {79, 119, 0, 0, 255}, {80, 0, 255, 128, 0}, {159, 119, 255, 128, 0}};
     for (const Probe &p : probes) {
-        const uint8_t *px = &pixels[(static_cast<size_t>(p.y) * width + p.x) * 4];
+        const uint8_t *px = PixelAt(pixels, width, p.x, p.y);
         EXPECT_NEAR(p.r, px[0], 2) << p.x << "," << p.y;
         EXPECT_NEAR(p.g, px[1], 2) << p.x << "," << p.y;
         EXPECT_NEAR(p.b, px[2], 2) << p.x << "," << p.y;

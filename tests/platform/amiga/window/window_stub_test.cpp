@@ -3,13 +3,13 @@
 // display modes, bitmaps with pixels and a clipped copy, and the picture of a window.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 
 #include "platform/amiga/exec_stub.h"
 #include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/common/temp_dir.h"
+#include "tests/platform/amiga/window/png_reader.h"
 
 namespace {
 
@@ -170,25 +170,6 @@ TEST_F(WindowStub, BitmapsHavePixelsAndTheCopyIsClipped) {
     EXPECT_EQ(nullptr, IGraphics->AllocBitMapTags(0, 4, 0, TAG_END));
 }
 
-// Reads a PNG's size and one pixel.
-bool ReadPng(const std::string &path, int *w, int *h, int x, int y, uint8_t rgba[4]) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return false;
-    }
-    *w = static_cast<int>(image.width);
-    *h = static_cast<int>(image.height);
-    memcpy(rgba, &pixels[(static_cast<size_t>(y) * image.width + x) * 4], 4);
-    return true;
-}
-
 TEST_F(WindowStub, PictureOfTheInsideOnlyWhenAFrameWasShown) {
     velkarn_test::TempDir dir;
     IntuitionStub_SetPictureFile((dir / "never.png").c_str());
@@ -206,10 +187,11 @@ TEST_F(WindowStub, PictureOfTheInsideOnlyWhenAFrameWasShown) {
     IIntuition->CloseWindow(w);
     IGraphics->FreeBitMap(b);
     int width = 0, height = 0;
-    uint8_t rgba[4];
-    ASSERT_TRUE(ReadPng(dir / "shown.png", &width, &height, 15, 7, rgba));
+    std::vector<uint8_t> pixels = velkarn_test::ReadPng(dir / "shown.png", &width, &height);
+    ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(16, width);
     EXPECT_EQ(8, height);
+    const uint8_t *rgba = velkarn_test::PixelAt(pixels, width, 15, 7);
     EXPECT_EQ(200, rgba[0]);
     EXPECT_EQ(10, rgba[1]);
     EXPECT_EQ(30, rgba[2]);

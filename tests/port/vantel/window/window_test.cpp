@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ogles2/ogles2_iface.h"
+#include "tests/platform/amiga/window/png_reader.h"
 #include "tests/port/vantel/window/window_fixture.h"
 
 namespace velkarn_test {
@@ -312,6 +314,63 @@ TEST_F(WindowLayer, PointerFrameRateAndQuit) {
     EXPECT_EQ(1, quitEgl);
     EXPECT_EQ(1, quitGlues);
     EXPECT_EQ(0u, esCreateBufferObject(16, nullptr, GL_STATIC_DRAW));
+}
+
+// What a main loop does with the window, pass by pass: read the port when its signal is set, follow
+// a size message with a new bitmap, draw, copy the bitmap into the window, wait for the beam.
+TEST_F(WindowLayer, ALoopsPassesSeeTheScriptAndTheLastFrameIsThePicture) {
+    if (!OGLES2Stub_MesaAvailable()) {
+        GTEST_SKIP() << "Mesa's software renderer is not available";
+    }
+    ASSERT_NE(nullptr, OpenGles(OGLES2STUB_BACKEND_MESA));
+    TempDir dir;
+    WriteFile(dir / "input.txt", "1 key a\n2 size 320 200\n3 close\n");
+    char error[600];
+    ASSERT_EQ(0, IntuitionStub_LoadInput((dir / "input.txt").c_str(), error, sizeof error)) << error;
+    IntuitionStub_SetPictureFile((dir / "frame.png").c_str());
+    ASSERT_EQ(1, OpenGluesWindow(&record_, kTitle, 160, 120, 0));
+    uint32 mask = 1u << windowEGL->UserPort->mp_SigBit;
+    std::vector<std::string> seen;
+    bool closed = false;
+    for (int pass = 1; pass <= 5 && !closed; pass++) {
+        bool resized = false;
+        if (IExec->SetSignal(0, mask) & mask) {
+            while (auto *m = reinterpret_cast<IntuiMessage *>(IExec->GetMsg(windowEGL->UserPort))) {
+                seen.push_back(std::to_string(pass) + ":" + std::to_string(m->Class) + "/" + std::to_string(m->Code));
+                resized |= m->Class == IDCMP_NEWSIZE;
+                closed |= m->Class == IDCMP_CLOSEWINDOW;
+                IExec->ReplyMsg(&m->ExecMessage);
+            }
+        }
+        if (resized) {
+            uint32 w = 0, h = 0;
+            IIntuition->GetWindowAttrs(windowEGL, WA_InnerWidth, (uintptr_t)&w, WA_InnerHeight, (uintptr_t)&h, TAG_END);
+            eglWinWidth = static_cast<int32_t>(w);
+            eglWinHeight = static_cast<int32_t>(h);
+            BitMap *next = IGraphics->AllocBitMapTags(w, h, 0, BMATags_Friend,
+                                                      (uintptr_t)windowEGL->RPort->BitMap, BMATags_Displayable, 1, TAG_END);
+            ASSERT_NE(nullptr, next);
+            IGraphics->FreeBitMap(renderBitmap);
+            renderBitmap = next;
+            IOGLES2->aglSetBitmap(IOGLES2, renderBitmap);
+        }
+        IOGLES2->glViewport(IOGLES2, 0, 0, eglWinWidth, eglWinHeight);
+        IOGLES2->glClearColor(IOGLES2, pass == 1 ? 1.0f : 0.0f, pass == 1 ? 0.0f : 1.0f, 0.0f, 1.0f);
+        IOGLES2->glClear(IOGLES2, GL_COLOR_BUFFER_BIT);
+        IOGLES2->aglSwapBuffers(IOGLES2);
+        IGraphics->BltBitMapRastPort(renderBitmap, 0, 0, windowEGL->RPort, windowEGL->BorderLeft, windowEGL->BorderTop,
+                                     static_cast<int16>(eglWinWidth), static_cast<int16>(eglWinHeight), 0xC0);
+        IGraphics->WaitBOVP(&windowEGL->WScreen->ViewPort);
+    }
+    EXPECT_EQ((std::vector<std::string>{"1:1024/32", "2:1024/160", "2:2/0", "3:512/0"}), seen);
+    CloseGluesWindow();
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels = ReadPng(dir / "frame.png", &width, &height);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(320, width);
+    EXPECT_EQ(200, height);
+    EXPECT_EQ(0, PixelAt(pixels, width, 319, 199)[0]);
+    EXPECT_EQ(255, PixelAt(pixels, width, 319, 199)[1]);
 }
 
 }  // namespace
