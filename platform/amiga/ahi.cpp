@@ -17,13 +17,23 @@ namespace ahi {
 namespace {
 
 constexpr uint16 kDeviceVersion = 6;
-constexpr size_t kEventLimit = 2000000;
+constexpr size_t kEventLimit = 1000000;
 constexpr uint32 kMinMixFreq = 4000;
 constexpr uint32 kMaxMixFreq = 192000;
 constexpr uint32 kMaxChannels = 64;
 
 const AHIStubConfig kDefaultConfig = {0x00020004u, "Host: 16 bit stereo", 1024, 44100, -1};
 const AHIStubRequesterAnswer kDefaultAnswer = {1, 0x00020004u, 44100, 0};
+
+// An event as the log keeps it: the tag text, rare, apart from the fixed record.
+struct StoredEvent {
+    int call;
+    int ctrl;
+    int onMixer;
+    uint64_t frame;
+    int64_t args[6];
+    std::string tags;
+};
 
 // Immortal, like the other stand-ins' state: static destructors may still reach the device.
 struct State {
@@ -35,7 +45,7 @@ struct State {
     std::vector<std::unique_ptr<Ctrl>> ctrls;  // freed ones stay, so that stale handles are known
     int ctrlCount = 0;
     std::set<AHIAudioModeRequester *> requesters;
-    std::vector<AHIStubEvent> events;
+    std::vector<StoredEvent> events;
     int droppedEvents = 0;
     std::vector<std::string> violations;
     AHIStubCounters counters{};
@@ -117,11 +127,7 @@ void Log(Ctrl *ctrl, int call, std::initializer_list<int64_t> args, const TagIte
         s.droppedEvents++;
         return;
     }
-    AHIStubEvent event{};
-    event.call = call;
-    event.ctrl = ctrl ? ctrl->index : 0;
-    event.onMixer = OnMixer() ? 1 : 0;
-    event.frame = ctrl ? ctrl->frames : 0;
+    StoredEvent event{call, ctrl ? ctrl->index : 0, OnMixer() ? 1 : 0, ctrl ? ctrl->frames : 0, {}, {}};
     int i = 0;
     for (int64_t a : args) {
         if (i < 6) {
@@ -129,11 +135,9 @@ void Log(Ctrl *ctrl, int call, std::initializer_list<int64_t> args, const TagIte
         }
     }
     if (tags) {
-        std::string text;
-        AppendTags(text, tags, 0);
-        snprintf(event.tags, sizeof event.tags, "%s", text.c_str());
+        AppendTags(event.tags, tags, 0);
     }
-    s.events.push_back(event);
+    s.events.push_back(std::move(event));
 }
 
 struct CallInfo {
@@ -337,6 +341,17 @@ void NoteSdlOpen() { S().counters.sdlOpens++; }
 void NoteWavFinished() { S().counters.wavFiles++; }
 const AHIStubConfig &Config() { return S().config; }
 
+std::vector<Ctrl *> LiveCtrls() {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    std::vector<Ctrl *> live;
+    for (auto &c : S().ctrls) {
+        if (!c->freed) {
+            live.push_back(c.get());
+        }
+    }
+    return live;
+}
+
 }  // namespace ahi
 
 using namespace ahi;
@@ -375,7 +390,7 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudioA(const struct TagItem *tags) {
     if (refused) {
         return nullptr;
     }
-    if (freq == AHI_DEFAULT_FREQ || freq == AHI_MIXFREQ) {
+    if (freq == AHI_DEFAULT_FREQ) {
         freq = s.config.defaultMixFreq;
     }
     freq = freq < kMinMixFreq ? kMinMixFreq : (freq > kMaxMixFreq ? kMaxMixFreq : freq);
@@ -871,16 +886,7 @@ void AHIStub_Register(void) {
 }
 
 void AHIStub_Reset(void) {
-    std::vector<Ctrl *> live;
-    {
-        std::lock_guard<std::recursive_mutex> hold(Lock());
-        for (auto &c : S().ctrls) {
-            if (!c->freed) {
-                live.push_back(c.get());
-            }
-        }
-    }
-    for (Ctrl *c : live) {
+    for (Ctrl *c : LiveCtrls()) {
         StopOutput(c);
         FinishOutput(c);
     }
@@ -916,22 +922,26 @@ int AHIStub_Event(int index, struct AHIStubEvent *event) {
     if (index < 0 || index >= static_cast<int>(S().events.size()) || !event) {
         return 0;
     }
-    *event = S().events[static_cast<size_t>(index)];
+    const StoredEvent &e = S().events[static_cast<size_t>(index)];
+    *event = AHIStubEvent{e.call, e.ctrl, e.onMixer, e.frame, {}, {}};
+    memcpy(event->args, e.args, sizeof e.args);
+    snprintf(event->tags, sizeof event->tags, "%s", e.tags.c_str());
     return 1;
 }
 
 int AHIStub_EventText(int index, char *buffer, size_t size) {
-    AHIStubEvent event;
-    if (!AHIStub_Event(index, &event) || !buffer || size == 0) {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (index < 0 || index >= static_cast<int>(S().events.size()) || !buffer || size == 0) {
         return 0;
     }
-    const CallInfo &info = kCalls[event.call];
+    const StoredEvent &e = S().events[static_cast<size_t>(index)];
+    const CallInfo &info = kCalls[e.call];
     std::string text = info.name;
     for (int i = 0; i < info.args; i++) {
-        text += " " + std::to_string(event.args[i]);
+        text += " " + std::to_string(e.args[i]);
     }
-    if (event.tags[0]) {
-        text += std::string(" ") + event.tags;
+    if (!e.tags.empty()) {
+        text += " " + e.tags;
     }
     snprintf(buffer, size, "%s", text.c_str());
     return 1;
@@ -940,7 +950,7 @@ int AHIStub_EventText(int index, char *buffer, size_t size) {
 int AHIStub_CountCalls(int call) {
     std::lock_guard<std::recursive_mutex> hold(Lock());
     int count = 0;
-    for (const AHIStubEvent &e : S().events) {
+    for (const StoredEvent &e : S().events) {
         count += e.call == call;
     }
     return count;

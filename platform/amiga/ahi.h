@@ -19,7 +19,6 @@ typedef int32 sposition;
 #define AHI_DEFAULT_ID 0x00000000u
 #define AHI_INVALID_ID 0xFFFFFFFFu
 #define AHI_DEFAULT_FREQ 0u
-#define AHI_MIXFREQ 0xFFFFFFFFu
 #define AHI_NOSOUND 0xFFFFu
 
 // The I/O request. Its size on the host is sizeof(struct AHIRequest); the device refuses a
@@ -132,7 +131,7 @@ struct AHIAudioModeRequester {
 #define AHIC_Play (AHI_TagBase + 80)           // 1 starts the mixer and the player hook, 0 stops
 #define AHIC_MixFreq_Query (AHI_TagBase + 84)  // data: uint32 * for the mixing rate
 
-// AHI_GetAudioAttrs tags; each data points at the caller's variable (AHIDB_Name: a text buffer of
+// AHI_GetAudioAttrs tags; each data points at a uint32 of the caller (AHIDB_Name: a text buffer of
 // AHIDB_BufferLen bytes).
 #define AHIDB_AudioID (AHI_TagBase + 100)
 #define AHIDB_BufferLen (AHI_TagBase + 122)

@@ -90,6 +90,8 @@ void LogHookEvent(Ctrl *ctrl, int call, int64_t arg);
 void NoteSdlOpen();
 void NoteWavFinished();
 const AHIStubConfig &Config();
+// The audio controls not yet freed.
+std::vector<Ctrl *> LiveCtrls();
 
 // The mixer, under the lock: frames of interleaved 16-bit stereo, calling the hooks on the way.
 void Mix(Ctrl *ctrl, int16_t *out, uint32 frames);

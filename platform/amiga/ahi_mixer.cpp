@@ -187,15 +187,13 @@ void Put32(uint8_t *p, uint32 v) {
 bool WriteAll(int fd, const void *data, size_t size, off_t at) {
     const auto *p = static_cast<const uint8_t *>(data);
     while (size > 0) {
-        ssize_t n = at >= 0 ? pwrite(fd, p, size, at) : write(fd, p, size);
+        ssize_t n = pwrite(fd, p, size, at);
         if (n <= 0) {
             return false;
         }
         p += n;
         size -= static_cast<size_t>(n);
-        if (at >= 0) {
-            at += n;
-        }
+        at += n;
     }
     return true;
 }
@@ -249,7 +247,7 @@ void RenderLoop(Ctrl *c, bool realTime) {
             mixing = nullptr;
             frames = c->frames;
             if (c->wavFd >= 0 && c->wavBytes + 4 * uint64_t{n} <= kWavDataLimit &&
-                WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, -1)) {
+                WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
                 c->wavBytes += 4 * uint64_t{n};
             }
         }
@@ -304,6 +302,24 @@ void WakeRender(Ctrl *c) {
     c->paceChanged.notify_all();
 }
 
+// A program that ends without AHI_FreeAudio still leaves a WAV file whose sizes are right.
+void FinishWavsAtExit() {
+    if (mixing) {
+        return;  // exit from a hook: the render cannot wait for itself
+    }
+    for (Ctrl *c : LiveCtrls()) {
+        bool writing;
+        {
+            std::lock_guard<std::recursive_mutex> hold(Lock());
+            writing = c->wavFd >= 0;
+        }
+        if (writing) {
+            StopOutput(c);
+            FinishOutput(c);
+        }
+    }
+}
+
 }  // namespace
 
 bool OnMixer() { return mixing != nullptr; }
@@ -341,6 +357,8 @@ uint32 StartOutput(Ctrl *c) {
                 }
                 c->wavBytes = 0;
                 WriteHeader(c);
+                static bool finishAtExit = (atexit(FinishWavsAtExit), true);
+                (void)finishAtExit;
             }
             wavOwner = c;
         }

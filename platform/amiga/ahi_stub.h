@@ -46,7 +46,7 @@ struct AHIStubEvent {
     uint64_t frame;     // the audio control's audio time when the call was made, in frames mixed
     int64_t args[6];
     // The call's tag list as text ("0x80000001=0 0x800000de="Title" 0x8000010e={0x8000007d=1}");
-    // empty for calls without tags.
+    // empty for calls without tags; cut to the buffer (AHIStub_EventText gives it whole).
     char tags[480];
 };
 
@@ -59,7 +59,7 @@ int AHIStub_EventText(int index, char *buffer, size_t size);
 // Events of one call kind only, for tests that compare what a player asked for.
 int AHIStub_CountCalls(int call);
 void AHIStub_ClearEvents(void);
-// The log keeps the first 2000000 events after a clear; later ones are counted here.
+// The log keeps the first 1000000 events after a clear; later ones are counted here.
 int AHIStub_DroppedEvents(void);
 
 // ---- Contract: calls outside what the device allows ----

@@ -198,16 +198,26 @@ struct IORequest *ExecIFace::CreateIORequest(struct MsgPort *port, uint32 size) 
 
 void ExecIFace::DeleteIORequest(struct IORequest *request) { FreeSysObject(ASOT_IOREQUEST, request); }
 
-void ExecIFace::PutMsg(struct MsgPort *port, struct Message *message) {
-    if (!port || !message) {
-        return;
-    }
+namespace {
+
+// Queues a message on a port (none: only its type changes) and wakes the port's task.
+void Deliver(MsgPort *port, Message *message, uint8 type) {
     std::lock_guard<std::mutex> hold(State().lock);
-    message->mn_Node.ln_Type = NT_MESSAGE;
-    State().queues[port].push_back(message);
-    if (port->mp_Flags == PA_SIGNAL && port->mp_SigTask) {
-        Record(port->mp_SigTask)->signals |= 1u << port->mp_SigBit;
-        State().changed.notify_all();
+    message->mn_Node.ln_Type = type;
+    if (port) {
+        State().queues[port].push_back(message);
+        if (port->mp_Flags == PA_SIGNAL && port->mp_SigTask) {
+            Record(port->mp_SigTask)->signals |= 1u << port->mp_SigBit;
+        }
+    }
+    State().changed.notify_all();
+}
+
+}  // namespace
+
+void ExecIFace::PutMsg(struct MsgPort *port, struct Message *message) {
+    if (port && message) {
+        Deliver(port, message, NT_MESSAGE);
     }
 }
 
@@ -226,19 +236,9 @@ struct Message *ExecIFace::GetMsg(struct MsgPort *port) {
 }
 
 void ExecIFace::ReplyMsg(struct Message *message) {
-    if (!message) {
-        return;
+    if (message) {
+        Deliver(message->mn_ReplyPort, message, NT_REPLYMSG);
     }
-    MsgPort *reply = message->mn_ReplyPort;
-    std::lock_guard<std::mutex> hold(State().lock);
-    message->mn_Node.ln_Type = NT_REPLYMSG;
-    if (reply) {
-        State().queues[reply].push_back(message);
-        if (reply->mp_Flags == PA_SIGNAL && reply->mp_SigTask) {
-            Record(reply->mp_SigTask)->signals |= 1u << reply->mp_SigBit;
-        }
-    }
-    State().changed.notify_all();
 }
 
 struct Message *ExecIFace::WaitPort(struct MsgPort *port) {

@@ -11,6 +11,7 @@
 #include "platform/amiga/intuition.h"
 #include "platform/amiga/libraries_stub.h"
 #include "platform/ogles2/intuition_window.h"
+#include "platform/sdl2/os4_video_stub.h"
 #include "port/sdl_gl/amigagl_hooks.h"
 
 extern "C" {

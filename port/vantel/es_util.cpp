@@ -4,6 +4,8 @@
 
 #include "port/vantel/es_util.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +51,10 @@ void RegisterKeyHandlers() {
     es_key_record.gluKeyboardUpCallback = KeyUp;
 }
 
-// A shader's or a program's log, to standard error, when it says more than a line end.
+// A shader's or a program's log under its header line, to standard error, when it says more than
+// a line end.
 void PrintLog(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint *),
-              void (*getLog)(OGLES2IFace *, GLuint, GLsizei, GLsizei *, GLchar *), const char *first,
+              void (*getLog)(OGLES2IFace *, GLuint, GLsizei, GLsizei *, GLchar *), bool program, const char *first,
               const char *second) {
     if (!IOGLES2) {
         return;
@@ -61,7 +64,7 @@ void PrintLog(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint 
     if (length <= 2) {
         return;
     }
-    if (second) {
+    if (program) {
         fprintf(stderr, "[From %s+%s:]\n", vantel_text(first), vantel_text(second));
     } else {
         fprintf(stderr, "[From %s:]\n", vantel_text(first));
@@ -92,14 +95,17 @@ bool Succeeded(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint
 }
 
 // The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
-// cannot be opened, sized or read, or no memory is left.
+// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
+// end position is no length (it can be the largest offset there is).
 char *ReadText(const char *path) {
     FILE *file = path ? fopen(path, "rb") : nullptr;
     if (!file) {
         return nullptr;
     }
     char *text = nullptr;
-    long length = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    struct stat status;
+    bool plain = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    long length = plain && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
         text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
         if (text) {
@@ -224,13 +230,12 @@ ES_CALLBACK_SETTER(esSetMouseCallback2, esMouseFunc, mouseCallback2)
 #undef ES_CALLBACK_SETTER
 
 void esPrintShaderLog(GLuint shader, const char *name) {
-    if (IOGLES2) PrintLog(shader, IOGLES2->glGetShaderiv, IOGLES2->glGetShaderInfoLog, name, nullptr);
+    if (IOGLES2) PrintLog(shader, IOGLES2->glGetShaderiv, IOGLES2->glGetShaderInfoLog, false, name, nullptr);
 }
 
 void esPrintProgramLog(GLuint program, const char *vertexName, const char *fragmentName) {
     if (IOGLES2) {
-        PrintLog(program, IOGLES2->glGetProgramiv, IOGLES2->glGetProgramInfoLog, vertexName,
-                 fragmentName ? fragmentName : "unknown");
+        PrintLog(program, IOGLES2->glGetProgramiv, IOGLES2->glGetProgramInfoLog, true, vertexName, fragmentName);
     }
 }
 
