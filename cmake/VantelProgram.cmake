@@ -35,6 +35,8 @@ function(vantel_program_kit)
     set(VANTEL_PC_EXTRA "-fsanitize=address,undefined")
   endif()
   set(VANTEL_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/port/vantel/include)
+  # Exec's signal calls in the form C programs make them (Wait for the break signal).
+  set(VANTEL_PC_PROGRAM_INCLUDEDIR ${PROJECT_SOURCE_DIR}/platform/amiga/program/include)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/vantel-host.pc.in ${PROJECT_BINARY_DIR}/vantel-host.pc @ONLY)
   add_custom_target(vantel_kit ALL DEPENDS vantel vantel-host-platform vantel-host-start)
 endfunction()

@@ -67,22 +67,25 @@ void readSample(Reader *r, MODSample *s) {
     }
 }
 
-// The cell's note: its position among finetune row 0's periods, when it is one of them.
+// Every 12-bit period a cell can hold, to its position among finetune row 0's periods plus 1 (0:
+// not a note). The 36 periods differ, so this is the first-to-last search done once.
+struct NoteTable {
+    uint8_t note[4096];
+    NoteTable() : note() {
+        for (uint8_t i = 36; i-- > 0;) note[mod_periods[0][i]] = static_cast<uint8_t>(i + 1);
+    }
+};
+
 void decodeCell(const uint8_t b[4], MODCell *cell) {
+    static const NoteTable notes;
     uint8_t sample = static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4));
     cell->sample = sample > MOD_SAMPLES ? 0 : sample;
     cell->period = static_cast<uint16_t>(((b[0] & 0x0F) << 8) | b[1]);
     cell->effect = b[2] & 0x0F;
     cell->parameter = b[3];
-    cell->note = 0;
-    cell->noteIndex = 0;
-    for (uint8_t i = 0; i < 36; i++) {
-        if (mod_periods[0][i] == cell->period) {
-            cell->note = 1;
-            cell->noteIndex = i;
-            break;
-        }
-    }
+    uint8_t note = notes.note[cell->period];
+    cell->note = note != 0;
+    cell->noteIndex = note != 0 ? static_cast<uint8_t>(note - 1) : 0;
 }
 
 int readPatterns(Reader *r, MODRecord *record) {

@@ -1,5 +1,6 @@
 #include "tests/port/vantel/sound/ahi_fake.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,8 @@ struct Ctrl {
     struct AHIAudioCtrl head;
     std::map<Tag, uintptr_t> tags;
 };
+// Every audio control allocated and not freed; state.ctrl is the latest of them.
+std::vector<Ctrl *> live;
 
 std::map<Tag, uintptr_t> collect(Tag tag, va_list args) {
     std::map<Tag, uintptr_t> tags;
@@ -72,7 +75,8 @@ const struct AmigaStubDevice kDevice = {"ahi.device", open, close, beginIO, abor
 State &Fake() { return state; }
 
 void Reset() {
-    delete reinterpret_cast<Ctrl *>(state.ctrl);
+    for (Ctrl *c : live) delete c;
+    live.clear();
     state = State();
     AmigaStub_RegisterDevice(&kDevice);
 }
@@ -107,18 +111,21 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudio(Tag tag, ...) {
                   (unsigned)tags[AHIA_MinPlayerFreq], (unsigned)tags[AHIA_MaxPlayerFreq]);
     if (state.faults.allocAudio) return nullptr;
     auto *ctrl = new ahi_fake::Ctrl{{nullptr}, tags};
+    ahi_fake::live.push_back(ctrl);
     state.ctrl = &ctrl->head;
     state.playerHook = reinterpret_cast<struct Hook *>(tags[AHIA_PlayerFunc]);
     return state.ctrl;
 }
 
 uint32 AHIIFace::AHI_FreeAudio(struct AHIAudioCtrl *audioCtrl) {
-    ahi_fake::log("FreeAudio %s", audioCtrl == state.ctrl ? "ok" : "foreign");
-    if (audioCtrl == state.ctrl) {
-        delete reinterpret_cast<ahi_fake::Ctrl *>(state.ctrl);
-        state.ctrl = nullptr;
-        state.playerHook = nullptr;
-    }
+    auto &live = ahi_fake::live;
+    auto it = std::find(live.begin(), live.end(), reinterpret_cast<ahi_fake::Ctrl *>(audioCtrl));
+    ahi_fake::log("FreeAudio %s", it != live.end() ? "ok" : "foreign");
+    if (it == live.end()) return AHIE_OK;
+    delete *it;
+    live.erase(it);
+    state.ctrl = live.empty() ? nullptr : &live.back()->head;
+    state.playerHook = live.empty() ? nullptr : reinterpret_cast<struct Hook *>(live.back()->tags[AHIA_PlayerFunc]);
     return AHIE_OK;
 }
 

@@ -31,7 +31,7 @@ struct State {
     uint32 requesterRate = 22050;
     // What it saw.
     uint16 openedVersion = 0;
-    struct AHIAudioCtrl *ctrl = nullptr;  // the live audio control, null when freed
+    struct AHIAudioCtrl *ctrl = nullptr;  // the latest live audio control, null when none is
     struct Hook *playerHook = nullptr;
     APTR effect = nullptr;  // the installed channel-information record
     int interfacesOut = 0;
