@@ -383,17 +383,13 @@ void TraceText(const LoopKind &kind, const char *text) {
 
 [[noreturn]] void RunLoop(const LoopKind &kind, ESContext *record) {
     gettimeofday(&es_frame_time, nullptr);
-    if (!kind.glues && !ogles2_new_enough) {
-        quitEgl = quitGlues = 1;
-        CloseAmigaResources();
-        exit(0);
-    }
-    if (!IOGLES2) {
-        CloseAmigaResources();
-        exit(0);
+    // Nothing to draw with or on is a failure, not an ordinary end: the library's fatal end, after
+    // giving back whatever part of a window set there is.
+    if ((!kind.glues && !ogles2_new_enough) || !IOGLES2) {
+        esFatalExit();
     }
     if (!ogles_context || !windowEGL) {
-        Release(kind);
+        GluesFatalEnd();
     }
     esSetupWindowView(static_cast<int32_t>(eglContextWidth), static_cast<int32_t>(eglContextHeight));
     if (kind.glues) {

@@ -282,6 +282,15 @@ TEST_F(GlutShaders, GoodAndBadSources) {
     EXPECT_EQ(0u, glues_linkProgram(kVertex, kBadFragment));
 }
 
+TEST(GlutLink, TooOldALibraryIsTheFatalEnd) {
+    auto run = velkarn_test::RunInChild([] {
+        ogles2_new_enough = 0;
+        glues_linkProgram(kVertex, kFragment);
+        return 0;
+    });
+    EXPECT_EQ(20, run.exitCode);
+}
+
 TEST_F(GlutShaders, FailedLinkDeletesProgramAndShaders) {
     const GLuint marker = IOGLES2->glCreateShader(IOGLES2, 0x8B31);
     EXPECT_EQ(0u, glues_linkProgram(kVertex, kUnlinkableFragment));

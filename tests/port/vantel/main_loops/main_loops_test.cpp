@@ -169,6 +169,16 @@ TEST(EglMainLoop, TimersRedrawWithoutASwap) {
     EXPECT_TRUE(EndsClean(run)) << run.result.output;
 }
 
+TEST(MainLoops, NothingToDrawOnIsTheLibrarysFatalEnd) {
+    for (bool glues : {false, true}) {
+        auto run = RunLoopScript("1 close\n", [] { CloseGluesWindow(); }, glues);
+        EXPECT_EQ(20, run.result.exitCode) << run.result.output;
+        EXPECT_NE(std::string::npos, run.result.output.find("END windows=0 screens=0 bitmaps=0 contexts=0"));
+        run = RunLoopScript("1 close\n", [] { ogles2_new_enough = 0; }, glues);
+        EXPECT_EQ(glues ? 0 : 20, run.result.exitCode) << "only the EGL loop tests the library's age";
+    }
+}
+
 // ---- GluesMainLoop ----
 
 TEST(GluesMainLoop, FrameCallbackOrder) {
