@@ -25,8 +25,11 @@ inline void storeRow(float *p, Row r) { std::memcpy(p, &r, sizeof r); }
 
 // Row i of a x b is the sum over k of a[4*i + k] times row k of b. All four rows are formed before
 // any is stored, so the result may be a or b.
+// Each cell of a's row spread over a whole register, from the row loaded once.
 inline Row rowTimes(const float *a, Row b0, Row b1, Row b2, Row b3) {
-    return a[0] * b0 + a[1] * b1 + a[2] * b2 + a[3] * b3;
+    const Row r = loadRow(a);
+    return __builtin_shufflevector(r, r, 0, 0, 0, 0) * b0 + __builtin_shufflevector(r, r, 1, 1, 1, 1) * b1 +
+           __builtin_shufflevector(r, r, 2, 2, 2, 2) * b2 + __builtin_shufflevector(r, r, 3, 3, 3, 3) * b3;
 }
 
 inline void multiplyInto(float *out, const float *a, const float *b) {
