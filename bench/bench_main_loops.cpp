@@ -100,7 +100,7 @@ bool OpenWindowOn(int backend) {
 // Runs the three benchmarks with a prefix of their backend in their names.
 class Prefixed : public benchmark::ConsoleReporter {
 public:
-    explicit Prefixed(const char *prefix) : prefix_(prefix) {}
+    explicit Prefixed(const char *prefix) : ConsoleReporter(OO_Tabular), prefix_(prefix) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         std::vector<Run> named = runs;
         for (Run &run : named) {
