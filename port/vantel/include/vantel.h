@@ -175,6 +175,18 @@ void esPrintMessage(const char *format, ...) __attribute__((format(printf, 1, 2)
 /* ==== end ES utility functions ==== */
 
 /* ==== ES matrix operations (es_matrix): matrices are 16 floats, column-major ==== */
+void esMatrixMultiply(float *result, const float *a, const float *b);
+void esMatrixIdentity(float *m);
+void esMatrixScale(float *m, float sx, float sy, float sz);
+void esMatrixTranslate(float *m, float tx, float ty, float tz);
+void esMatrixRotate(float *m, float angle, float x, float y, float z);
+void esMatrixFrustum(float *m, float left, float right, float bottom, float top, float nearZ, float farZ);
+void esMatrixPerspective(float *m, float fovy, float aspect, float nearZ, float farZ);
+void esMatrixOrtho(float *m, float left, float right, float bottom, float top, float nearZ, float farZ);
+void esMatrixLookAt(float *m, float eyeX, float eyeY, float eyeZ, float centreX, float centreY,
+                    float centreZ, float upX, float upY, float upZ);
+void esMatrixInverse3(float *result, const float *source);
+void esMatrixTranspose(float *result, const float *source);
 /* ==== end ES matrix operations ==== */
 
 /* ==== foreign-platform entry points (foreign_stubs) ==== */
@@ -267,9 +279,124 @@ GLuint esCreateBufferObject(GLsizeiptr size, const void *data, GLenum usage);
 /* ==== end native window, screen and input ==== */
 
 /* ==== GLUT and GLU emulation (esGlu) ==== */
+/* Timers: a callback takes the value given at registration. */
+typedef void (*gluesTimerFunc)(int32_t value);
+extern int32_t ESanimate;          /* EGL family: a redraw is requested (1 at start) */
+extern int32_t animate;            /* GLU family: a redraw is requested (1 at start) */
+extern int16_t _initEGLtimer;      /* 1 once an EGL-family timer was registered */
+extern int16_t _initGLUtimer;      /* 1 once a GLU-family timer was registered */
+extern int16_t gluInitialised;
+extern int32_t gluGameModeWidth, gluGameModeHeight, gluGameModeDepth, gluGameModeRefresh;
+extern int32_t gluActionOnClose;   /* the GLUes main loop's answer to the close gadget */
+extern int16_t gluUseCurrentContext;
+extern int32_t glues_displayAttribs[17]; /* EGL attribute pairs from glutInitDisplayString */
+
+void glues_addTimer(int32_t ignored, int32_t milliseconds, gluesTimerFunc callback, int32_t value);
+void glues_addRepeatingTimer(int32_t milliseconds);
+void glues_runTimers(void);
+void glues_pollTimers(void);
+void glues_postRedisplay(void);
+int32_t glues_elapsedTime(int32_t query);
+void glues_fpsCounter(int32_t value);
+void glues_setEglFps(int32_t rate);
+void glues_countEglFrame(void);
+void glutTimerFunc(int32_t ignored, int32_t milliseconds, gluesTimerFunc callback, int32_t value);
+void esGluAddRepeatingTimer(int32_t milliseconds);
+void esGluRunTimers(void);
+void glutPostRedisplay(void);
+void glues_fpsTimer(int32_t value);
+void glues_setGluFps(int32_t rate);
+void glues_countGluFrame(void);
+
+void glues_beforeSwap(void);
+void glues_afterSwap(void);
+void glues_swapBuffers(void);
+void glutSwapBuffers(void);
+void glues_makeCurrent(void *context);
+/* The shader or program name, 0 on failure (the log printed, the objects deleted). */
+GLuint glues_compileShader(GLenum type, const char *source);
+GLuint glues_linkProgram(const char *vertexSource, const char *fragmentSource);
+
+void esGluInit(ESContext *record);
+void glutInitWindowSize(int32_t width, int32_t height);
+void glutInitWindowPosition(int32_t x, int32_t y);
+void glutInitDisplayMode(uint32_t mode);
+int32_t glutCreateWindow(ESContext *record, const char *title);
+void glutSetOption(GLenum option, int32_t value);
+int32_t glutGet(GLenum query);
+int32_t glutDeviceGet(GLenum query);
+void glutLeaveMainLoop(void);
+int32_t esGluAlwaysTrue(void);
+void esGluNoOp(void);
+void esGluCheckInit(void);
+void esGluMarkInit(void);
+void esGluStorePair(int32_t a, int32_t b);
+void esGluSetFlag(int32_t v);
+
+void glutReshapeFunc(ESContext *record, gluReshapeFunc callback);
+void esGluSetFrameFunc(ESContext *record, esFrameFunc callback);
+void glutKeyboardFunc(ESContext *record, esKeyFunc callback);
+void glutKeyboardUpFunc(ESContext *record, esKeyFunc callback);
+void esGluSetKeyFunc2(ESContext *record, esKeyFunc callback);
+void esGluSetKeyFunc3(ESContext *record, esKeyFunc callback);
+void glutMouseFunc(ESContext *record, gluMouseButtonFunc callback);
+void esGluSetSpareFunc(ESContext *record, esSpareFunc callback);
+void glutMotionFunc(ESContext *record, esMouseFunc callback);
+void glutPassiveMotionFunc(ESContext *record, esMouseFunc callback);
+void glutEntryFunc(ESContext *record, gluStateFunc callback);
+void esGluSetDrawFunc(ESContext *record, esFrameFunc callback);
+void esGluSetJoystickFunc(ESContext *record, esKeyFunc callback);
+void esGluSetWindowStatus(ESContext *record, uint32_t status);
+void glutVisibilityFunc(ESContext *record, gluStateFunc callback);
+
+void glutFullScreen(void);
+void glutGameModeString(const char *text);
+/* The window opener's result: 1 when the full-screen window and its context are open. */
+int32_t glutEnterGameMode(void);
+void glutLeaveGameMode(void);
+int32_t glutGameModeGet(GLenum mode);
+
+void glutInitDisplayString(const char *text);
+int32_t glutExtensionSupported(const char *name);
+void glutReportErrors(void);
+void gluLookAt(float *m, float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ,
+               float upX, float upY, float upZ);
+void gluPerspective(float *m, float fovy, float aspect, float zNear, float zFar);
+/* The whole file and a NUL after it, or null; the caller frees it. */
+char *esGluReadFile(const char *path);
+void esGluKeyDown(int32_t key);
+void esGluKeyUp(int32_t key);
+
+/* Entries without a meaning on this platform: a warning while glu_debug is set. */
+void glutWarpPointer(int32_t x, int32_t y);
+void glutSetCursor(int32_t cursor);
+int32_t glutCreateSubWindow(int32_t window, int32_t x, int32_t y, int32_t width, int32_t height);
+void glutSetWindow(int32_t window);
+int32_t glutGetWindow(void);
+void glutShowWindow(void);
+void glutHideWindow(void);
+void glutIconifyWindow(void);
+void glutSetWindowTitle(const char *title);
+void glutSetIconTitle(const char *title);
+void glutDestroyWindow(int32_t window);
+int32_t glutLayerGet(GLenum query);
+void glutPositionWindow(int32_t x, int32_t y);
+void glutReshapeWindow(int32_t width, int32_t height);
+void glutPopWindow(void);
+void glutPopWindow2(void);
+void glutSetColor(int32_t cell, GLfloat red, GLfloat green, GLfloat blue);
+GLfloat glutGetColor(int32_t cell, int32_t component);
+void glutCopyColormap(int32_t window);
+void glutForceJoystickFunc(void);
 /* ==== end GLUT and GLU emulation ==== */
 
 /* ==== main loops (main_loops) ==== */
+extern int16_t mouseX, mouseY, mouseMoved, leftButton, rightButton, middleButton;
+extern int32_t lastRawKey, lastKeyChar;
+extern int16_t gluesRunning; /* 1 while GluesMainLoop runs */
+/* Both run the program's frames until it quits, then end the program (status 0). */
+void EglMainLoop(ESContext *esContext) __attribute__((noreturn));
+void GluesMainLoop(ESContext *esContext) __attribute__((noreturn));
 /* ==== end main loops ==== */
 
 /* ==== sound: module player and stream engine (sound) ==== */
