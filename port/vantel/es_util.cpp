@@ -3,6 +3,7 @@
 // and information dump, the key table and the message printer.
 
 #include "port/vantel/es_util.h"
+#include "port/vantel/window_layer.h"
 
 #include <sys/stat.h>
 
@@ -195,9 +196,12 @@ void esSetFullScreen(int32_t value) {
 // as well would do each twice a frame.
 void esSwapBuffers(void) { aglSwapBuffers_gl4es(); }
 
+// A program may end here with its window still open (AmigaOS closes no window for it), so the
+// window set goes back before the libraries it came from.
 void esFatalExit(void) {
     quitEgl = 1;
     quitGlues = 1;
+    CloseGluesWindow();
     CloseAmigaResources();
     exit(20);
 }

@@ -300,7 +300,6 @@ void CloseGluesWindow(void) {
 }
 
 void GluesFatalEnd(void) {
-    CloseGluesWindow();
     fflush(stdout);
     esFatalExit();
     __builtin_unreachable();

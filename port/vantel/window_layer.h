@@ -9,8 +9,8 @@ extern "C" {
 // Releases by which words are set, newest first: context, bitmap, window, custom screen; each
 // word is cleared. Safe to call any number of times.
 void CloseGluesWindow(void);
-// The library's fatal end after the caller printed its text: the window set is released, then
-// the program ends as esFatalExit ends it.
+// The library's fatal end after the caller printed its text: esFatalExit, which releases the
+// window set first, after the text has reached standard output.
 [[noreturn]] void GluesFatalEnd(void);
 
 }  // extern "C"

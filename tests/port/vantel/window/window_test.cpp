@@ -205,6 +205,19 @@ TEST_F(WindowLayer, FatalEndsPrintReleaseAndEndWithStatus20) {
     }
 }
 
+TEST_F(WindowLayer, AProgramsOwnFatalEndGivesTheWindowSetBack) {
+    for (const char *options : {"", "fullscreen 1\n"}) {
+        SCOPED_TRACE(options);
+        Options(options);
+        ChildResult r = RunFatal([&] {
+            OpenGluesWindow(&record_, kTitle, 640, 480, 0);
+            esFatalExit();
+        });
+        EXPECT_EQ(20, r.exitCode);
+        EXPECT_NE(std::string::npos, r.output.find(kNothingOpen)) << r.output;
+    }
+}
+
 TEST_F(WindowLayer, NothingOpenedReturnsZero) {
     EXPECT_EQ(0, OpenGluesWindow(nullptr, kTitle, 640, 480, 0));
     EXPECT_EQ(0, IntuitionStub_Counters()->windowsOpened);
