@@ -252,6 +252,31 @@ int32 DOSIFace::SystemTagList(CONST_STRPTR command, const struct TagItem *tags) 
 
 int32 DOSIFace::IoErr() { return lastError; }
 
+int32 DOSIFace::SetIoErr(int32 code) {
+    int32 previous = lastError;
+    lastError = code;
+    return previous;
+}
+
+int32 DOSIFace::PutStr(CONST_STRPTR text) {
+    if (!text) {
+        return 0;
+    }
+    fputs(text, stdout);
+    return 0;
+}
+
+int32 DOSIFace::Printf(CONST_STRPTR format, ...) {
+    if (!format) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, format);
+    int written = vprintf(format, args);
+    va_end(args);
+    return written;
+}
+
 extern "C" {
 
 const struct AmigaDosCounters *AmigaStub_DosCounters(void) { return &counters; }

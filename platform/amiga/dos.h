@@ -36,6 +36,11 @@ struct DOSIFace : Interface {
     int32 SystemTags(CONST_STRPTR command, ...);
     int32 SystemTagList(CONST_STRPTR command, const struct TagItem *tags);
     int32 IoErr();
+    int32 SetIoErr(int32 code);  // returns the previous code
+    // Text to the program's output stream (standard output on the host), unchanged.
+    int32 PutStr(CONST_STRPTR text);
+    // Formats as printf does (%ld, %lld, %s, ...) to the output stream; returns the count written.
+    int32 Printf(CONST_STRPTR format, ...);
 };
 
 extern "C" struct DOSIFace *IDOS;

@@ -180,6 +180,10 @@ void AmigaStub_RegisterLibrary(const struct AmigaStubLibrary *library) { Registr
 
 void AmigaStub_UnregisterLibrary(const char *name) { Registry().erase(name); }
 
+void AmigaStub_RegisterBase(struct Library *base, const struct AmigaStubLibrary *owner) { OpenBases()[base] = owner; }
+
+void AmigaStub_UnregisterBase(struct Library *base) { OpenBases().erase(base); }
+
 const struct AmigaExecCounters *AmigaStub_ExecCounters(void) { return &counters; }
 
 uint32 AmigaStub_BlockAttributes(APTR block) {

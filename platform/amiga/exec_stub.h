@@ -46,4 +46,71 @@ void AmigaStub_ClearCallLog(void);
 // Appends a line (used by the stand-ins themselves).
 void AmigaStub_LogCall(const char *line);
 
+
+// A device that OpenDevice can find. open fills the request (io_Device, io_Unit) and returns 0, or
+// returns an error code; beginIO starts a request and, unless it finished at once with IOF_QUICK
+// kept, replies it later with ReplyMsg; abortIO asks a running request to end. Interfaces of a
+// device base go through getInterface/dropInterface as for libraries.
+struct AmigaStubDevice {
+    const char *name;
+    int8 (*open)(struct IORequest *request, uint32 unit, uint32 flags);
+    void (*close)(struct IORequest *request);
+    void (*beginIO)(struct IORequest *request);
+    void (*abortIO)(struct IORequest *request);
+    struct Interface *(*getInterface)(struct Library *base, const char *name, uint32 version);
+    void (*dropInterface)(struct Interface *interface);
+};
+void AmigaStub_RegisterDevice(const struct AmigaStubDevice *device);
+void AmigaStub_UnregisterDevice(const char *name);
+// Lets GetInterface reach the owner of a base that did not come from OpenLibrary (a device's).
+void AmigaStub_RegisterBase(struct Library *base, const struct AmigaStubLibrary *owner);
+void AmigaStub_UnregisterBase(struct Library *base);
+
+struct AmigaExecIOCounters {
+    int ports;              // live message ports (AllocSysObjectTags/CreateMsgPort)
+    int requests;           // live I/O requests
+    int objectFailures;     // system objects refused by fault injection
+    int badObjectFrees;     // FreeSysObject of an object that is not live, or of the wrong type
+    int devicesOpen;        // OpenDevice successes minus CloseDevice calls
+    int deviceOpenFailures;
+    int badDeviceCloses;    // CloseDevice of a request whose device is not open
+    int signalsAllocated;   // live allocated signal bits, all tasks
+    int cacheClears;        // CacheClearE calls
+};
+const struct AmigaExecIOCounters *AmigaStub_ExecIOCounters(void);
+// Fault injection: the n-th system object from now (1 = the next) is refused; 0 turns it off.
+void AmigaStub_FailSysObject(int nth);
+// The n-th OpenDevice from now fails with IOERR_OPENFAIL before the device is asked.
+void AmigaStub_FailOpenDevice(int nth);
+
+// The last CacheClearE call: address, length and caches (all 0 before the first).
+void AmigaStub_LastCacheClear(APTR *address, uint32 *length, uint32 *caches);
+
+// The signals a task has received and not yet taken.
+uint32 AmigaStub_TaskSignals(struct Task *task);
+
+// The processor that GetCPUInfoTags describes. Each field is answered only when its bit is set in
+// answered (1 << (tag - GCIT_Family)); a tag left unanswered leaves the caller's variable as it
+// was. Strings are kept by the caller of AmigaStub_SetCPUInfo.
+struct AmigaStubCPUInfo {
+    uint32 family;
+    uint32 model;
+    const char *modelString;
+    uint32 version;
+    const char *versionString;
+    uint64_t frontsideSpeed;  // Hz
+    uint64_t processorSpeed;  // Hz
+    uint32 l1CacheSize;
+    uint32 l2CacheSize;
+    uint32 l3CacheSize;
+    uint32 vectorUnit;
+    uint32 answered;
+};
+#define AMIGASTUB_CPU_ALL 0x7FFu
+void AmigaStub_SetCPUInfo(const struct AmigaStubCPUInfo *info);
+// Back to the default processor: a G4 PowerPC 74xx (Apollo) at 1 GHz with AltiVec.
+void AmigaStub_ResetCPUInfo(void);
+// Clears the I/O counters and fault injection (live objects stay live).
+void AmigaStub_ResetExecIO(void);
+
 }  // extern "C"
