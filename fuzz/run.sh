@@ -18,7 +18,8 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   harnesses=(fuzz_config fuzz_version_file fuzz_spool fuzz_shader_stage fuzz_match_document)
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+export CC=clang CXX=clang++
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKARN_FUZZ=ON -DVELKARN_TESTS=OFF -DVELKARN_BENCH=OFF > /dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" > /dev/null
 
