@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/ladder/ladder_local.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/http_server.h"
@@ -181,10 +182,10 @@ void SetUpLadder(const std::string &home, const std::string &url) {
     Cvar_Shutdown();
     Cvar_Get("fs_homepath", home.c_str(), CVAR_INIT | CVAR_PROTECTED);
     Cvar_Get("net_caFile", "", CVAR_INIT | CVAR_PROTECTED);
-    Cvar_Get("sv_ladderEnabled", "1", CVAR_ARCHIVE);
-    Cvar_Get("sv_ladderUrl", url.c_str(), CVAR_ARCHIVE | CVAR_PROTECTED);
-    Cvar_Get("sv_ladderApiKey", "", CVAR_TEMP | CVAR_PROTECTED);
-    Cvar_Get("sv_telemetryMaxBatch", "64", CVAR_ARCHIVE);
+    Ladder_RegisterSettings();
+    Cvar_SetString("sv_ladderEnabled", "1");
+    Cvar_SetString("sv_ladderUrl", url.c_str());
+    Cvar_SetString("sv_telemetryMaxBatch", "64");
 }
 
 // 10,000 frames while the one upload waits for an answer the server holds for 2 seconds.

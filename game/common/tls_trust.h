@@ -10,13 +10,17 @@
 
 namespace game_tls {
 
-// net_caFile when it names a file, else the system's default certificate paths; null on failure.
+// The system's default certificate paths, and net_caFile besides them when it names a file; null
+// on failure (a net_caFile that cannot be read included).
 inline X509_STORE *ReadTrustStore(const char *caFile) {
     X509_STORE *store = X509_STORE_new();
     if (!store) {
         return nullptr;
     }
-    int ok = caFile && *caFile ? X509_STORE_load_file(store, caFile) : X509_STORE_set_default_paths(store);
+    int ok = X509_STORE_set_default_paths(store);
+    if (ok && caFile && *caFile) {
+        ok = X509_STORE_load_file(store, caFile);
+    }
     if (!ok) {
         X509_STORE_free(store);
         return nullptr;
@@ -42,8 +46,8 @@ inline CURLcode InstallTrustStore(CURL *, void *sslContext, void *store) {
 
 // Sets the transfer's trust. Verification stays on either way: with the store handed over through
 // the hook, libcurl reads no certificates of its own; without a store, or with a TLS back-end that
-// refuses the hook, libcurl reads net_caFile (or its defaults) itself. CURLE_OK unless an option
-// that must be set could not be.
+// refuses the hook, libcurl reads them itself: net_caFile in place of its default bundle, beside
+// its default certificate folder. CURLE_OK unless an option that must be set could not be.
 inline CURLcode SetTrust(CURL *easy, X509_STORE *store, const char *caFile) {
     if (store && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, InstallTrustStore) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store) == CURLE_OK) {

@@ -18,8 +18,13 @@ extern const gameBasePak_t gameBasePaks[];
 // True when the referenced-archive name ("folder/name", no extension) is one of the game's own.
 qboolean FS_IsGameBasePak(const char *name);
 
-// The game's five material settings, registered by R_RegisterCvars after cg_shadows.
-void R_RegisterGameCvars(void);
+// The game's five material settings, registered by R_RegisterCvars (which the renderer's start
+// calls) right after cg_shadows; only the stage parser reads them.
+extern cvar_t *r_parallaxMapping;
+extern cvar_t *r_pbr;
+extern cvar_t *r_baseNormalX;
+extern cvar_t *r_baseNormalY;
+extern cvar_t *r_baseParallax;
 // Last step of R_MakeBuiltinImages: the reflection image from the game's data.
 void R_LoadGameBuiltinImages(void);
 

@@ -1,5 +1,5 @@
-// The game's renderer additions: five material settings, the reflection image, and the shader
-// stage keywords that give a stage its material type and parameters.
+// The game's renderer additions: the reflection image, and the shader stage keywords that give a
+// stage its material type and parameters.
 
 #include <cmath>
 #include <cstdlib>
@@ -111,14 +111,6 @@ void ParseNormalScale(shaderStage_t *stage, char **text) {
 }  // namespace
 
 extern "C" {
-
-void R_RegisterGameCvars(void) {
-    r_parallaxMapping = ri.Cvar_Get("r_parallaxMapping", "0", CVAR_ARCHIVE | CVAR_LATCH);
-    r_pbr = ri.Cvar_Get("r_pbr", "0", CVAR_ARCHIVE | CVAR_LATCH);
-    r_baseNormalX = ri.Cvar_Get("r_baseNormalX", "1.0", CVAR_ARCHIVE | CVAR_LATCH);
-    r_baseNormalY = ri.Cvar_Get("r_baseNormalY", "1.0", CVAR_ARCHIVE | CVAR_LATCH);
-    r_baseParallax = ri.Cvar_Get("r_baseParallax", "0.05", CVAR_ARCHIVE | CVAR_LATCH);
-}
 
 void R_LoadGameBuiltinImages(void) {
     tr.dynamicReflectionImage = R_FindImageFile(kReflectionImage, IMGTYPE_COLORALPHA, IMGFLAG_MIPMAP);

@@ -19,7 +19,7 @@ const char *TeamName(int team) {
 }
 
 // Makes room for count more bytes and their NUL, doubling the block as often as needed.
-int Reserve(jsonBuffer_t *buffer, uint32_t count) {
+int Reserve(jsonBuffer_t *buffer, uint64_t count) {
     if (!buffer->text) {
         return 0;
     }
@@ -27,7 +27,7 @@ int Reserve(jsonBuffer_t *buffer, uint32_t count) {
     if (needed <= buffer->capacity) {
         return 1;
     }
-    uint64_t capacity = buffer->capacity ? buffer->capacity : LADDER_JSON_INITIAL_CAPACITY;
+    uint64_t capacity = buffer->capacity;
     while (capacity < needed) {
         capacity *= 2;
     }
@@ -46,11 +46,44 @@ int Reserve(jsonBuffer_t *buffer, uint32_t count) {
     return 1;
 }
 
-// Appends bytes that are known to need no escaping; room must have been reserved.
-inline void Put(jsonBuffer_t *buffer, const char *bytes, uint32_t count) {
-    memcpy(buffer->text + buffer->length, bytes, count);
-    buffer->length += count;
+// The piece writers below are inlined into the document's writers, where each key's length is a
+// constant: a full record holds some three thousand members.
+#define JSON_PIECE inline __attribute__((always_inline))
+
+// Where the next piece goes once room is made: the comma that a member needs unless it is the
+// first of its object (no flag: no member, no comma), then the literal that needs no escaping
+// (a quoted key with its colon, or nothing).
+JSON_PIECE char *Begin(jsonBuffer_t *buffer, uint32_t comma, int *first, const char *literal, uint32_t literalLength) {
+    if (first) {
+        *first = 0;
+    }
+    char *out = buffer->text + buffer->length;
+    if (comma) {
+        *out++ = ',';
+    }
+    memcpy(out, literal, literalLength);
+    return out + literalLength;
+}
+
+JSON_PIECE void Commit(jsonBuffer_t *buffer, uint64_t total) {
+    buffer->length += static_cast<uint32_t>(total);
     buffer->text[buffer->length] = 0;
+}
+
+JSON_PIECE uint32_t CommaFor(const int *first) { return first && !*first ? 1 : 0; }
+
+// Every value reaches the text through this or AppendQuoted: one piece (comma, literal, value)
+// after one growth check.
+JSON_PIECE int AppendPiece(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength,
+                           const char *value, uint32_t valueLength) {
+    uint32_t comma = CommaFor(first);
+    uint64_t total = static_cast<uint64_t>(comma) + literalLength + valueLength;
+    if (!Reserve(buffer, total)) {
+        return 0;
+    }
+    memcpy(Begin(buffer, comma, first, literal, literalLength), value, valueLength);
+    Commit(buffer, total);
+    return 1;
 }
 
 // Bytes written for each byte of a string; 0 for the NUL that ends it.
@@ -119,29 +152,28 @@ char *WriteEscaped(char *out, const char *text, uint32_t count, uint64_t escaped
     return out;
 }
 
-// A quoted string with optional text around it (the key's comma and colon), written after one
-// growth check for the whole piece.
-int AppendQuoted(jsonBuffer_t *buffer, const char *before, uint32_t beforeLength, const char *text, uint32_t width,
-                 const char *after, uint32_t afterLength) {
+// A piece whose value is a quoted, escaped string of at most width bytes, with text after it
+// (the colon of a key).
+int AppendQuoted(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength, const char *text,
+                 uint32_t width, const char *after, uint32_t afterLength) {
     uint32_t count = 0;
     uint64_t size = MeasureEscaped(text, width, &count);
-    uint64_t total = beforeLength + size + 2 + afterLength;
-    if (total > 0x40000000u || !Reserve(buffer, static_cast<uint32_t>(total))) {
+    uint32_t comma = CommaFor(first);
+    uint64_t total = comma + literalLength + size + 2 + afterLength;
+    if (!Reserve(buffer, total)) {
         return 0;
     }
-    char *out = buffer->text + buffer->length;
-    memcpy(out, before, beforeLength);
-    out += beforeLength;
+    char *out = Begin(buffer, comma, first, literal, literalLength);
     *out++ = '"';
     out = WriteEscaped(out, text, count, size);
     *out++ = '"';
     memcpy(out, after, afterLength);
-    buffer->length += static_cast<uint32_t>(total);
-    buffer->text[buffer->length] = 0;
+    Commit(buffer, total);
     return 1;
 }
 
-// "%d" without the formatter; digits end at the end of the 12-byte buffer.
+// "%d" without the formatter, for the thousands of numbers in a full record; the digits end at the
+// end of the 12-byte buffer.
 inline uint32_t FormatInt(int value, char digits[12]) {
     int pos = 12;
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
@@ -155,8 +187,46 @@ inline uint32_t FormatInt(int value, char digits[12]) {
     return static_cast<uint32_t>(12 - pos);
 }
 
-int AppendEscaped(jsonBuffer_t *buffer, const char *text, uint32_t width) {
-    return AppendQuoted(buffer, "", 0, text, width, "", 0);
+JSON_PIECE int AppendIntPiece(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength,
+                              int value) {
+    char digits[12];
+    uint32_t n = FormatInt(value, digits);
+    return AppendPiece(buffer, first, literal, literalLength, digits + 12 - n, n);
+}
+
+JSON_PIECE int AppendBoolPiece(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength,
+                               int value) {
+    return value ? AppendPiece(buffer, first, literal, literalLength, "true", 4)
+                 : AppendPiece(buffer, first, literal, literalLength, "false", 5);
+}
+
+// A NaN or an infinity is written as 0; 48 bytes hold "%.3f" of every finite float.
+int AppendFloatPiece(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength, float value) {
+    if (std::isnan(value) || std::fabs(value) > 3.40282347e38f) {
+        value = 0.0f;
+    }
+    char text[48];
+    int length = Com_sprintf(text, sizeof(text), "%.3f", static_cast<double>(value));
+    return AppendPiece(buffer, first, literal, literalLength, text, static_cast<uint32_t>(length));
+}
+
+// "[", the ints separated by ",", "]".
+int AppendIntListPiece(jsonBuffer_t *buffer, int *first, const char *literal, uint32_t literalLength,
+                       const int32_t *values, int count) {
+    char text[2 + LADDER_MAX_LAPS * 12];
+    uint32_t n = 0;
+    text[n++] = '[';
+    for (int i = 0; i < count; i++) {
+        if (i) {
+            text[n++] = ',';
+        }
+        char digits[12];
+        uint32_t d = FormatInt(values[i], digits);
+        memcpy(text + n, digits + 12 - d, d);
+        n += d;
+    }
+    text[n++] = ']';
+    return AppendPiece(buffer, first, literal, literalLength, text, n);
 }
 
 }  // namespace
@@ -176,183 +246,96 @@ int Json_Init(jsonBuffer_t *buffer) {
 }
 
 int Json_AppendRaw(jsonBuffer_t *buffer, const char *bytes, uint32_t count) {
-    if (!Reserve(buffer, count)) {
-        return 0;
-    }
-    Put(buffer, bytes, count);
-    return 1;
+    return AppendPiece(buffer, nullptr, "", 0, bytes, count);
 }
 
 int Json_AppendChar(jsonBuffer_t *buffer, char c) { return Json_AppendRaw(buffer, &c, 1); }
 
 int Json_AppendComma(jsonBuffer_t *buffer) { return Json_AppendChar(buffer, ','); }
 
-int Json_AppendInt(jsonBuffer_t *buffer, int value) {
-    // The same text "%d" gives, without a trip through the formatter for each of the thousands of
-    // numbers in a full record.
-    char digits[12];
-    uint32_t count = FormatInt(value, digits);
-    return Json_AppendRaw(buffer, digits + 12 - count, count);
-}
+int Json_AppendInt(jsonBuffer_t *buffer, int value) { return AppendIntPiece(buffer, nullptr, "", 0, value); }
 
-int Json_AppendBool(jsonBuffer_t *buffer, int value) {
-    return value ? Json_AppendRaw(buffer, "true", 4) : Json_AppendRaw(buffer, "false", 5);
-}
+int Json_AppendBool(jsonBuffer_t *buffer, int value) { return AppendBoolPiece(buffer, nullptr, "", 0, value); }
 
-int Json_AppendFloat(jsonBuffer_t *buffer, float value) {
-    if (std::isnan(value) || std::fabs(value) > 3.40282347e38f) {
-        value = 0.0f;
-    }
-    char text[48];
-    int length = Com_sprintf(text, sizeof(text), "%.3f", static_cast<double>(value));
-    if (length < 0 || length >= static_cast<int>(sizeof(text))) {
-        return 0;
-    }
-    return Json_AppendRaw(buffer, text, static_cast<uint32_t>(length));
-}
+int Json_AppendFloat(jsonBuffer_t *buffer, float value) { return AppendFloatPiece(buffer, nullptr, "", 0, value); }
 
-int Json_AppendString(jsonBuffer_t *buffer, const char *text) { return AppendEscaped(buffer, text, UINT32_MAX); }
+int Json_AppendString(jsonBuffer_t *buffer, const char *text) {
+    return AppendQuoted(buffer, nullptr, "", 0, text, UINT32_MAX, "", 0);
+}
 
 int Json_AppendStringField(jsonBuffer_t *buffer, const char *field, uint32_t width) {
-    return AppendEscaped(buffer, field, width);
+    return AppendQuoted(buffer, nullptr, "", 0, field, width, "", 0);
 }
 
 int Json_AppendKey(jsonBuffer_t *buffer, const char *key, int *first) {
-    // The comma, the key as Json_AppendString writes it and the colon, in one piece.
-    int comma = !*first;
-    if (!buffer->text) {
-        return 0;
-    }
-    *first = 0;
-    return AppendQuoted(buffer, ",", comma ? 1 : 0, key, UINT32_MAX, ":", 1);
+    return AppendQuoted(buffer, first, "", 0, key, UINT32_MAX, ":", 1);
 }
 
 int Json_AppendIntArray(jsonBuffer_t *buffer, const int32_t values[6]) {
-    if (!Json_AppendChar(buffer, '[')) {
+    return AppendIntListPiece(buffer, nullptr, "", 0, values, 6);
+}
+
+int Ladder_IsWholeDocument(const char *text, int length) {
+    if (length < 2 || text[0] != '{') {
         return 0;
     }
-    for (int i = 0; i < 6; i++) {
-        if ((i && !Json_AppendComma(buffer)) || !Json_AppendInt(buffer, values[i])) {
+    int depth = 0;
+    int inString = 0;
+    for (int i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20) {
             return 0;
         }
+        if (inString) {
+            if (c == '\\') {
+                i++;  // the escaped byte, whatever it is, ends nothing
+                if (i == length || static_cast<unsigned char>(text[i]) < 0x20) {
+                    return 0;
+                }
+            } else if (c == '"') {
+                inString = 0;
+            }
+        } else if (c == '"') {
+            inString = 1;
+        } else if (c == '{' || c == '[') {
+            depth++;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i == length - 1;
+        }
     }
-    return Json_AppendChar(buffer, ']');
+    return 0;
 }
 
 }  // extern "C"
 
 namespace {
 
+// A member's quoted key with its colon, a constant that needs no escaping, and its length.
+#define KEY(name) "\"" name "\":", static_cast<uint32_t>(sizeof("\"" name "\":") - 1)
 #define FIELD(record, member) (record)->member, static_cast<uint32_t>(sizeof((record)->member))
 
-// The document's members are written whole: the comma, the quoted key (a constant that needs no
-// escaping, so it is copied as it stands) and the value, after one growth check. The text is the
-// same as key and value appended one by one; a full record holds some three thousand members.
-template <size_t N>
-inline char *PutKey(jsonBuffer_t *b, int *first, const char (&quotedKey)[N], uint32_t valueSize, uint32_t *total) {
-    uint32_t comma = *first ? 0 : 1;
-    *total = comma + static_cast<uint32_t>(N - 1) + valueSize;
-    if (!Reserve(b, *total)) {
-        return nullptr;
-    }
-    *first = 0;
-    char *out = b->text + b->length;
-    if (comma) {
-        *out++ = ',';
-    }
-    memcpy(out, quotedKey, N - 1);
-    return out + N - 1;
-}
+#define KeyInt(b, name, first, value) AppendIntPiece(b, first, KEY(name), value)
+#define KeyBool(b, name, first, value) AppendBoolPiece(b, first, KEY(name), value)
+#define KeyFloat(b, name, first, value) AppendFloatPiece(b, first, KEY(name), value)
+#define KeyIntList(b, name, first, values, count) AppendIntListPiece(b, first, KEY(name), values, count)
+#define KeyString(b, name, first, text, width) AppendQuoted(b, first, KEY(name), text, width, "", 0)
+#define KeyField(b, name, first, record, member) AppendQuoted(b, first, KEY(name), FIELD(record, member), "", 0)
+// A nested object or array opens in the same piece as its key.
+#define KeyOpen(b, name, first, bracket) AppendPiece(b, first, KEY(name), bracket, 1)
 
-inline void Finish(jsonBuffer_t *b, uint32_t total) {
-    b->length += total;
-    b->text[b->length] = 0;
-}
-
-
-template <size_t N>
-int KeyIntLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, int value) {
-    char digits[12];
-    uint32_t n = FormatInt(value, digits);
-    uint32_t total;
-    char *out = PutKey(b, first, quotedKey, n, &total);
-    if (!out) return 0;
-    memcpy(out, digits + 12 - n, n);
-    Finish(b, total);
-    return 1;
-}
-
-template <size_t N>
-int KeyBoolLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, int value) {
-    uint32_t total;
-    char *out = PutKey(b, first, quotedKey, value ? 4 : 5, &total);
-    if (!out) return 0;
-    memcpy(out, value ? "true" : "false", value ? 4 : 5);
-    Finish(b, total);
-    return 1;
-}
-
-template <size_t N>
-int KeyFieldLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, const char *field, uint32_t width) {
-    uint32_t count = 0;
-    uint64_t size = MeasureEscaped(field, width, &count);
-    uint32_t total;
-    char *out = PutKey(b, first, quotedKey, static_cast<uint32_t>(size) + 2, &total);
-    if (!out) return 0;
-    *out++ = '"';
-    out = WriteEscaped(out, field, count, size);
-    *out = '"';
-    Finish(b, total);
-    return 1;
-}
-
-template <size_t N>
-int KeyFloatLit(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, float value) {
-    int comma = !*first;
-    *first = 0;
-    return Json_AppendRaw(b, ",", comma ? 1 : 0) && Json_AppendRaw(b, quotedKey, N - 1) && Json_AppendFloat(b, value);
-}
-
-// An array of ints, "[" and the values separated by "," and "]", as one member.
-template <size_t N>
-int KeyIntList(jsonBuffer_t *b, const char (&quotedKey)[N], int *first, const int32_t *values, int count) {
-    char text[2 + LADDER_MAX_LAPS * 12];
-    uint32_t n = 0;
-    text[n++] = '[';
-    for (int i = 0; i < count; i++) {
-        if (i) text[n++] = ',';
-        char digits[12];
-        uint32_t d = FormatInt(values[i], digits);
-        memcpy(text + n, digits + 12 - d, d);
-        n += d;
-    }
-    text[n++] = ']';
-    uint32_t total;
-    char *out = PutKey(b, first, quotedKey, n, &total);
-    if (!out) return 0;
-    memcpy(out, text, n);
-    Finish(b, total);
-    return 1;
-}
-
-#define KeyInt(b, key, first, value) KeyIntLit(b, "\"" key "\":", first, value)
-#define KeyBool(b, key, first, value) KeyBoolLit(b, "\"" key "\":", first, value)
-#define KeyFloat(b, key, first, value) KeyFloatLit(b, "\"" key "\":", first, value)
-#define KeyField(b, key, first, ...) KeyFieldLit(b, "\"" key "\":", first, __VA_ARGS__)
-
-int WritePlayer(jsonBuffer_t *b, const ladderPlayer_t *p) {
+int WritePlayer(jsonBuffer_t *b, int *firstPlayer, const ladderPlayer_t *p) {
     int first = 1;
-    if (!Json_AppendChar(b, '{')) return 0;
+    if (!AppendPiece(b, firstPlayer, "", 0, "{", 1)) return 0;
     if (!KeyInt(b, "clientNum", &first, p->clientNum)) return 0;
-    if (!KeyField(b, "playerId", &first, FIELD(p, playerId))) return 0;
-    if (!KeyField(b, "guid", &first, FIELD(p, guid))) return 0;
-    if (!KeyField(b, "name", &first, FIELD(p, name))) return 0;
-    if (!KeyField(b, "cleanName", &first, FIELD(p, cleanName))) return 0;
-    if (!KeyField(b, "displayName", &first, FIELD(p, cleanName))) return 0;
-    if (!KeyField(b, "model", &first, FIELD(p, model))) return 0;
-    if (!KeyField(b, "vehicle", &first, FIELD(p, vehicle))) return 0;
+    if (!KeyField(b, "playerId", &first, p, playerId)) return 0;
+    if (!KeyField(b, "guid", &first, p, guid)) return 0;
+    if (!KeyField(b, "name", &first, p, name)) return 0;
+    if (!KeyField(b, "cleanName", &first, p, cleanName)) return 0;
+    if (!KeyField(b, "displayName", &first, p, cleanName)) return 0;
+    if (!KeyField(b, "model", &first, p, model)) return 0;
+    if (!KeyField(b, "vehicle", &first, p, vehicle)) return 0;
     if (!KeyInt(b, "team", &first, p->team)) return 0;
-    if (!Json_AppendKey(b, "teamName", &first) || !Json_AppendString(b, TeamName(p->team))) return 0;
+    if (!KeyString(b, "teamName", &first, TeamName(p->team), UINT32_MAX)) return 0;
     if (!KeyBool(b, "isBot", &first, p->isBot)) return 0;
     if (!KeyInt(b, "score", &first, p->score)) return 0;
     if (!KeyInt(b, "rawScore", &first, p->score)) return 0;
@@ -377,7 +360,7 @@ int WritePlayer(jsonBuffer_t *b, const ladderPlayer_t *p) {
     if (!KeyInt(b, "lapCount", &first, p->lapCount)) return 0;
     int laps = p->lapCount > LADDER_MAX_LAPS ? LADDER_MAX_LAPS : p->lapCount;
     if (laps < 0) laps = 0;
-    if (!KeyIntList(b, "\"lapTimes\":", &first, p->lapTimes, laps)) return 0;
+    if (!KeyIntList(b, "lapTimes", &first, p->lapTimes, laps)) return 0;
     if (!KeyInt(b, "kills", &first, p->kills)) return 0;
     if (!KeyInt(b, "deaths", &first, p->deaths)) return 0;
     if (!KeyInt(b, "zoneHoldMs", &first, p->zoneHoldMs)) return 0;
@@ -394,26 +377,26 @@ int WritePlayer(jsonBuffer_t *b, const ladderPlayer_t *p) {
 int WriteDocument(jsonBuffer_t *b, const ladderMatch_t *m) {
     int top = 1;
     if (!Json_AppendChar(b, '{')) return 0;
-    if (!KeyField(b, "matchId", &top, FIELD(m, matchId))) return 0;
-    if (!KeyField(b, "mode", &top, FIELD(m, mode))) return 0;
+    if (!KeyField(b, "matchId", &top, m, matchId)) return 0;
+    if (!KeyField(b, "mode", &top, m, mode)) return 0;
     if (!KeyInt(b, "gametype", &top, m->gametype)) return 0;
-    if (!KeyField(b, "map", &top, FIELD(m, map))) return 0;
-    if (!KeyField(b, "startTime", &top, FIELD(m, startTime))) return 0;
-    if (!KeyField(b, "endTime", &top, FIELD(m, endTime))) return 0;
-    if (!KeyField(b, "duration", &top, FIELD(m, duration))) return 0;
+    if (!KeyField(b, "map", &top, m, map)) return 0;
+    if (!KeyField(b, "startTime", &top, m, startTime)) return 0;
+    if (!KeyField(b, "endTime", &top, m, endTime)) return 0;
+    if (!KeyField(b, "duration", &top, m, duration)) return 0;
     if (!KeyInt(b, "startEpoch", &top, m->startEpoch)) return 0;
     if (!KeyInt(b, "endEpoch", &top, m->endEpoch)) return 0;
     if (!KeyInt(b, "durationSeconds", &top, m->durationSeconds)) return 0;
 
     int inner = 1;
-    if (!Json_AppendKey(b, "server", &top) || !Json_AppendChar(b, '{')) return 0;
-    if (!KeyField(b, "name", &inner, FIELD(m, serverName))) return 0;
-    if (!KeyField(b, "host", &inner, FIELD(m, serverHost))) return 0;
-    if (!KeyField(b, "build", &inner, FIELD(m, serverBuild))) return 0;
+    if (!KeyOpen(b, "server", &top, "{")) return 0;
+    if (!KeyField(b, "name", &inner, m, serverName)) return 0;
+    if (!KeyField(b, "host", &inner, m, serverHost)) return 0;
+    if (!KeyField(b, "build", &inner, m, serverBuild)) return 0;
     if (!Json_AppendChar(b, '}')) return 0;
 
     inner = 1;
-    if (!Json_AppendKey(b, "settings", &top) || !Json_AppendChar(b, '{')) return 0;
+    if (!KeyOpen(b, "settings", &top, "{")) return 0;
     if (!KeyInt(b, "g_gametype", &inner, m->gametype)) return 0;
     if (!KeyInt(b, "levelStartTime", &inner, m->levelStartTime)) return 0;
     if (!KeyInt(b, "levelEndTime", &inner, m->levelEndTime)) return 0;
@@ -428,8 +411,8 @@ int WriteDocument(jsonBuffer_t *b, const ladderMatch_t *m) {
     if (!KeyInt(b, "eliminationWarning", &inner, m->eliminationWarning)) return 0;
     if (!Json_AppendChar(b, '}')) return 0;
 
-    if (!KeyIntList(b, "\"teamScores\":", &top, m->teamScores, LADDER_TEAM_COUNT)) return 0;
-    if (!KeyIntList(b, "\"teamTimes\":", &top, m->teamTimes, LADDER_TEAM_COUNT)) return 0;
+    if (!KeyIntList(b, "teamScores", &top, m->teamScores, LADDER_TEAM_COUNT)) return 0;
+    if (!KeyIntList(b, "teamTimes", &top, m->teamTimes, LADDER_TEAM_COUNT)) return 0;
 
     int count = m->playerCount;
     if (count < 0) {
@@ -439,25 +422,23 @@ int WriteDocument(jsonBuffer_t *b, const ladderMatch_t *m) {
         count = LADDER_MAX_PLAYERS;
     }
     if (!KeyInt(b, "playerCount", &top, count)) return 0;
-    if (!Json_AppendKey(b, "players", &top) || !Json_AppendChar(b, '[')) return 0;
+    if (!KeyOpen(b, "players", &top, "[")) return 0;
+    int firstPlayer = 1;
     for (int i = 0; i < count; i++) {
-        if ((i && !Json_AppendComma(b)) || !WritePlayer(b, &m->players[i])) return 0;
+        if (!WritePlayer(b, &firstPlayer, &m->players[i])) return 0;
     }
     return Json_AppendChar(b, ']') && Json_AppendChar(b, '}');
 }
 
 }  // namespace
 
+// A written document is never empty: it begins with its opening brace.
 extern "C" int Ladder_SerializeMatch(const ladderMatch_t *match, char **text, int *length) {
     *text = nullptr;
     *length = 0;
     jsonBuffer_t buffer;
-    int ok = match && Json_Init(&buffer);
-    if (ok) {
-        ok = WriteDocument(&buffer, match) && buffer.length > 0;
-    }
-    if (!ok) {
-        if (match && buffer.text) {
+    if (!Json_Init(&buffer) || !WriteDocument(&buffer, match)) {
+        if (buffer.text) {
             Z_Free(buffer.text);
         }
         Com_ConsolePrint("Ladder: failed to serialize match payload\n");

@@ -41,6 +41,10 @@ int Json_AppendIntArray(jsonBuffer_t *buffer, const int32_t values[6]);
 // NUL-terminated); on failure the message is printed and nothing is left to free.
 int Ladder_SerializeMatch(const ladderMatch_t *match, char **text, int *length);
 
+// True when the text is one complete document as the builder writes it: an object that closes
+// at the last byte, with no byte below 0x20 anywhere. A write cut short by a crash never is.
+int Ladder_IsWholeDocument(const char *text, int length);
+
 typedef struct ladderEntry_s {
     struct ladderEntry_s *next;
     char *payload;
@@ -73,20 +77,51 @@ typedef struct ladderState_s {
     CURLM *multiHandle;
 } ladderState_t;
 
+// Spool (ladder_spool.cpp).
 int Ladder_CreateSpoolDirs(void);
 void Ladder_LoadSpool(void);
 int Ladder_WriteSpoolFile(ladderEntry_t *entry);
-void Ladder_StartNext(void);
-size_t Ladder_WriteResponse(char *bytes, size_t size, size_t count, void *entry);
-void Ladder_FreeEntry(ladderEntry_t *entry, int keepFile);
-void Ladder_Release(void);
+// Deletes a spool file; 1 when it is gone. A failure other than a missing file is printed with the
+// file's path.
+int Ladder_RemoveSpoolFile(const char *path);
 
+// Queue (ladder_queue.cpp).
+void Ladder_Append(ladderEntry_t *entry);
+ladderEntry_t *Ladder_TakeHead(void);
+void Ladder_StartNext(void);
+// The one way out of a transfer that did not deliver (a failed start or a retried answer): its
+// handles are released and it waits at the tail for its back-off delay, which is returned.
+int Ladder_Reschedule(ladderEntry_t *entry);
+void Ladder_FreeEntry(ladderEntry_t *entry, int keepFile);
 // Delay before the next try after the given number of failed attempts.
 int Ladder_BackoffDelayMs(int attempts);
+int Ladder_WorkOutBatchLimit(void);
+
+// Transfer (ladder_transfer.cpp).
+int Ladder_EnsureMultiHandle(void);
+int Ladder_StartTransfer(ladderEntry_t *entry);
+size_t Ladder_WriteResponse(char *bytes, size_t size, size_t count, void *entry);
+void Ladder_FinishTransfer(CURL *easy, CURLcode result);
+// Takes the entry's transfer apart: its easy handle leaves the multi handle before the header list
+// it points to is freed. The entry is no longer in flight.
+void Ladder_ReleaseTransfer(ladderEntry_t *entry);
+// The certificates the uploads trust, read once (not inside the frame that opens a connection).
+void Ladder_ReadTrust(void);
+void Ladder_FreeTrust(void);
+
+void Ladder_Release(void);
 
 // Tests: the uploader's state, and a return to the state before the first initialisation
 // (transfers released, spool files kept).
 const ladderState_t *Ladder_GetState(void);
 void Ladder_ResetForTests(void);
+
+// The uploader's one state, shared by its files.
+extern ladderState_t ladder;
+
+// Console lines show "<unknown>" for an empty identifier, and never a control byte that text from
+// outside (the service's answer, libcurl's error text, a match identifier) could carry.
+const char *Ladder_ShownId(const char *matchId);
+void Ladder_ConsoleSafe(char *dest, size_t size, const char *text);
 
 }  // extern "C"

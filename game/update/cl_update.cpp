@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "game/common/curl_protocols.h"
 #include "game/common/tls_trust.h"
 #include "platform/engine/client_local.h"
 
@@ -23,11 +24,27 @@ void SetState(const char *name, const char *value) { Cvar_SetString(name, value)
 // The certificates the request trusts, read when the check starts (client start-up), not in a frame.
 X509_STORE *trustStore;
 
+// The TLS sessions of the process's checks: a check after the first (a client started again)
+// resumes its session with the update host instead of paying a full handshake inside its polls.
+// Kept for the life of the process.
+CURLSH *sessionShare;
+
+CURLSH *SessionShare() {
+    if (!sessionShare) {
+        sessionShare = curl_share_init();
+        if (sessionShare &&
+            curl_share_setopt(sessionShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+            curl_share_cleanup(sessionShare);
+            sessionShare = nullptr;
+        }
+    }
+    return sessionShare;
+}
+
+// A multi handle exists only together with its easy handle.
 void ReleaseHandles() {
     if (update.multiHandle) {
-        if (update.easyHandle) {
-            curl_multi_remove_handle(update.multiHandle, update.easyHandle);
-        }
+        curl_multi_remove_handle(update.multiHandle, update.easyHandle);
         curl_multi_cleanup(update.multiHandle);
         update.multiHandle = nullptr;
     }
@@ -50,9 +67,6 @@ char *Trim(char *start, char **end) {
     **end = '\0';
     return start;
 }
-
-// Only an https address is fetched: the answer decides what the menus tell the player.
-bool IsHttpsAddress(const char *url) { return url && !Q_stricmpn(url, "https://", 8) && url[8]; }
 
 }  // namespace
 
@@ -101,7 +115,8 @@ void CL_UpdateStart(void) {
         return;
     }
     const char *url = update.url->string;
-    if (!IsHttpsAddress(url)) {
+    // Only an https address is fetched: the answer decides what the menus tell the player.
+    if (!game_curl::IsHttpsAddress(url)) {
         CL_UpdateFail("failed", "The update address is not an https address");
         return;
     }
@@ -132,10 +147,14 @@ void CL_UpdateStart(void) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 4L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
+    // libcurl's signal handling for its time-outs costs a large part of every poll.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (CURLSH *share = SessionShare()) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    }
     // An error page is not a version file; and a redirect must not leave https.
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    game_curl::LimitProtocols(easy, true);
 
     if (curl_multi_add_handle(update.multiHandle, easy) != CURLM_OK) {
         CL_UpdateFail("failed", "Failed to queue version request");
@@ -240,7 +259,7 @@ void CL_UpdateReadVersionFile(char *text) {
 }
 
 void CL_UpdatePoll(void) {
-    if (!update.requestActive || !update.multiHandle) {
+    if (!update.requestActive) {
         return;
     }
     int running = 0;
@@ -270,6 +289,9 @@ void CL_UpdatePoll(void) {
         ReleaseHandles();
         return;
     }
+    // Nothing runs any more and no result came: without this the menus would show "checking"
+    // for as long as the client runs.
+    CL_UpdateFail("failed", "The version request ended without a result");
 }
 
 void CL_UpdateCancel(void) { ReleaseHandles(); }

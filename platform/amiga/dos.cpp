@@ -2,7 +2,7 @@
 // the two shell commands the port runs ("setenv NAME VALUE" writes ENV:NAME, "unsetenv NAME"
 // removes it). No real shell ever runs; any other command fails.
 
-#include "platform/amiga/dos.h"
+#include "platform/amiga/dos_stub.h"
 #include "platform/amiga/exec_stub.h"
 
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/amiga/volumes.h"
+#include "platform/amiga/volumes_stub.h"
 
 namespace {
 

@@ -107,13 +107,8 @@ struct IORequest {
     uint8 io_Flags;
     int8 io_Error;
 };
-struct IOStdReq {
-    struct Message io_Message;
-    struct Device *io_Device;
-    struct Unit *io_Unit;
-    uint16 io_Command;
-    uint8 io_Flags;
-    int8 io_Error;
+// Exec's IOStdReq repeats IORequest's fields; deriving gives the same layout and names.
+struct IOStdReq : IORequest {
     uint32 io_Actual;
     uint32 io_Length;
     APTR io_Data;

@@ -145,10 +145,15 @@ void ExecIFace::FreeSignal(int32 signalNumber) {
     }
 }
 
+namespace {
+thread_local uint64_t signalsSentByThread = 0;
+}
+
 void ExecIFace::Signal(struct Task *task, uint32 signals) {
     if (!task) {
         return;
     }
+    signalsSentByThread++;
     std::lock_guard<std::mutex> hold(State().lock);
     Record(task)->signals |= signals;
     State().changed.notify_all();
@@ -193,16 +198,26 @@ struct IORequest *ExecIFace::CreateIORequest(struct MsgPort *port, uint32 size) 
 
 void ExecIFace::DeleteIORequest(struct IORequest *request) { FreeSysObject(ASOT_IOREQUEST, request); }
 
-void ExecIFace::PutMsg(struct MsgPort *port, struct Message *message) {
-    if (!port || !message) {
-        return;
-    }
+namespace {
+
+// Queues a message on a port (none: only its type changes) and wakes the port's task.
+void Deliver(MsgPort *port, Message *message, uint8 type) {
     std::lock_guard<std::mutex> hold(State().lock);
-    message->mn_Node.ln_Type = NT_MESSAGE;
-    State().queues[port].push_back(message);
-    if (port->mp_Flags == PA_SIGNAL && port->mp_SigTask) {
-        Record(port->mp_SigTask)->signals |= 1u << port->mp_SigBit;
-        State().changed.notify_all();
+    message->mn_Node.ln_Type = type;
+    if (port) {
+        State().queues[port].push_back(message);
+        if (port->mp_Flags == PA_SIGNAL && port->mp_SigTask) {
+            Record(port->mp_SigTask)->signals |= 1u << port->mp_SigBit;
+        }
+    }
+    State().changed.notify_all();
+}
+
+}  // namespace
+
+void ExecIFace::PutMsg(struct MsgPort *port, struct Message *message) {
+    if (port && message) {
+        Deliver(port, message, NT_MESSAGE);
     }
 }
 
@@ -221,19 +236,9 @@ struct Message *ExecIFace::GetMsg(struct MsgPort *port) {
 }
 
 void ExecIFace::ReplyMsg(struct Message *message) {
-    if (!message) {
-        return;
+    if (message) {
+        Deliver(message->mn_ReplyPort, message, NT_REPLYMSG);
     }
-    MsgPort *reply = message->mn_ReplyPort;
-    std::lock_guard<std::mutex> hold(State().lock);
-    message->mn_Node.ln_Type = NT_REPLYMSG;
-    if (reply) {
-        State().queues[reply].push_back(message);
-        if (reply->mp_Flags == PA_SIGNAL && reply->mp_SigTask) {
-            Record(reply->mp_SigTask)->signals |= 1u << reply->mp_SigBit;
-        }
-    }
-    State().changed.notify_all();
 }
 
 struct Message *ExecIFace::WaitPort(struct MsgPort *port) {
@@ -589,6 +594,8 @@ void AmigaStub_LastCacheClear(APTR *address, uint32 *length, uint32 *caches) {
     if (length) *length = State().lastCacheLength;
     if (caches) *caches = State().lastCacheCaches;
 }
+
+uint64_t AmigaStub_SignalsSentByThread(void) { return signalsSentByThread; }
 
 uint32 AmigaStub_TaskSignals(struct Task *task) {
     std::lock_guard<std::mutex> hold(State().lock);

@@ -88,6 +88,9 @@ void AmigaStub_LastCacheClear(APTR *address, uint32 *length, uint32 *caches);
 
 // The signals a task has received and not yet taken.
 uint32 AmigaStub_TaskSignals(struct Task *task);
+// Signal calls made by the calling thread so far: a device's thread learns from it that a
+// callback it ran signalled a task.
+uint64_t AmigaStub_SignalsSentByThread(void);
 
 // The processor that GetCPUInfoTags describes. Each field is answered only when its bit is set in
 // answered (1 << (tag - GCIT_Family)); a tag left unanswered leaves the caller's variable as it

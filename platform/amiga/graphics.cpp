@@ -1,6 +1,6 @@
 // graphics.library stand-in: the vertical blank is a 50 Hz tick of the host's monotonic clock.
 
-#include "platform/amiga/graphics.h"
+#include "platform/amiga/graphics_stub.h"
 
 #include <errno.h>
 #include <time.h>

@@ -9,9 +9,3 @@ struct GraphicsIFace : Interface {
 };
 
 extern "C" struct GraphicsIFace *IGraphics;
-
-extern "C" {
-// Host-only: WaitTOF calls since the last reset.
-int AmigaStub_WaitTOFCount(void);
-void AmigaStub_ResetGraphics(void);
-}

@@ -1,6 +1,6 @@
 // AmigaOS volumes mapped to host folders, and the C library's file calls on AmigaOS paths.
 
-#include "platform/amiga/volumes.h"
+#include "platform/amiga/volumes_stub.h"
 
 #include <sys/stat.h>
 

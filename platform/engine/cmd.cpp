@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 
 namespace {

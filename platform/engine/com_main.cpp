@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/sys.h"
 
 namespace {

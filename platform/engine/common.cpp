@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // files under fs_homepath/basevkn (searched first) and fs_basepath/basevkn; archives are not
 // opened, the archives this client has are listed by FS_AddLoadedPak.
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/files.h"
 
 #include <unistd.h>

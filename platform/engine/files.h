@@ -21,10 +21,6 @@ qboolean FS_idPak(const char *pak, const char *base, int numPaks);
 
 // The archives the server references (its space-separated checksum and name lists).
 void FS_PureServerSetReferencedPaks(const char *pakSums, const char *pakNames);
-// Archives this client has loaded, by referenced name and checksum (the stand-in loads no real
-// archives: tests and the host list them here).
-void FS_AddLoadedPak(const char *name, int checksum);
-void FS_ClearPaks(void);
 // Lists the referenced archives this client lacks. With dlstring the list is the download list
 // ("@name.pk3@name.pk3" per archive), otherwise the names for the user ("name.pk3 " each).
 // True when at least one archive is lacking.

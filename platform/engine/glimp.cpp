@@ -8,6 +8,7 @@
 #include <SDL2/SDL_error.h>
 
 #include "platform/engine/qcommon.h"
+#include "platform/engine/tr_local.h"
 #include "platform/gl4es/gl4es_gl.h"
 #include "platform/ogles2/ogles2_stub.h"
 #include "platform/sdl2/os4_video.h"
@@ -150,8 +151,8 @@ int GLimp_Init(void) {
     if (r.window) {
         return 1;
     }
-    int width = Cvar_Get("r_customwidth", "1280", CVAR_ARCHIVE | CVAR_LATCH)->integer;
-    int height = Cvar_Get("r_customheight", "720", CVAR_ARCHIVE | CVAR_LATCH)->integer;
+    int width = r_customwidth->integer;
+    int height = r_customheight->integer;
     if (width < 1 || height < 1) {
         Com_ConsolePrint("GLimp_Init: bad window size %dx%d, using 1280x720\n", width, height);
         width = 1280;

@@ -3,8 +3,8 @@
 
 extern "C" {
 
-// Opens the window (r_customwidth x r_customheight, 1280 x 720 unless set) and its context.
-// Returns 0 on failure (the renderer then runs without a window).
+// Opens the window (r_customwidth x r_customheight, registered by R_RegisterCvars before) and its
+// context. Returns 0 on failure (the renderer then runs without a window).
 int GLimp_Init(void);
 // Draws and presents one frame.
 void GLimp_EndFrame(void);

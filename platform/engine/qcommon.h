@@ -68,20 +68,14 @@ void Cvar_CheckRange(cvar_t *var, float minimum, float maximum, qboolean integra
 // Forgets every setting (tests and engine restart).
 void Cvar_Shutdown(void);
 
-// Console output: one message, exactly as given; see Com_SetPrintHook for capture.
+// Console output: one message, exactly as given.
 void Com_ConsolePrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Shown only while the setting "developer" is non-zero.
 void Com_DeveloperPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-// Tests capture console output; null restores standard output.
-typedef void (*printHook_t)(const char *text);
-void Com_SetPrintHook(printHook_t hook);
 
 #define ERR_FATAL 0  // ends the program
 #define ERR_DROP 1   // ends the current game, the program goes on
 [[noreturn]] void Com_Error(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-// Where an ERR_DROP goes: the frame loop installs a handler; without one a drop is fatal too.
-typedef void (*dropHandler_t)(const char *message);
-void Com_SetDropHandler(dropHandler_t handler);
 
 // Bounded formatting; returns the length the whole text needs and warns when it was cut.
 int Com_sprintf(char *dest, int size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -93,11 +87,6 @@ int Q_stricmpn(const char *a, const char *b, int n);
 // Zone memory: zero-filled blocks; exhaustion is a fatal error.
 void *Z_Malloc(int size);
 void Z_Free(void *ptr);
-int Z_LiveBlocks(void);
-int Z_TotalAllocations(void);
-// Fault injection for tests: the n-th allocation from now (1 = the next) fails. With fatal set it
-// is the engine's fatal error, as for a real exhausted zone; otherwise Z_Malloc returns null.
-void Z_InjectFailure(int nth, qboolean fatal);
 
 // Commands.
 typedef void (*xcommand_t)(void);
@@ -120,7 +109,6 @@ void Cmd_Shutdown(void);
 // by N frames.
 void Cbuf_AddText(const char *text);
 void Cbuf_Execute(void);
-qboolean Cbuf_Waiting(void);
 void Cbuf_Clear(void);
 
 }  // extern "C"

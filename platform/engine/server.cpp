@@ -12,19 +12,6 @@
 
 namespace {
 
-// A record is used only when all of it lies inside the module's data area.
-const ladderMatch_t *AcceptedRecord(vm_t *vm, intptr_t address) {
-    if (!vm || !vm->dataBase || address <= 0) {
-        return nullptr;
-    }
-    uintptr_t size = static_cast<uintptr_t>(vm->dataMask) + 1;
-    uintptr_t start = static_cast<uintptr_t>(address);
-    if (size < sizeof(ladderMatch_t) || start > size - sizeof(ladderMatch_t)) {
-        return nullptr;
-    }
-    return static_cast<const ladderMatch_t *>(VM_HostPointer(vm, address));
-}
-
 // Stands in for the game module at the end of a match: the record from a file is placed in the
 // module's data area and handed over through system call 46, as the module would.
 void SV_SubmitMatch_f() {
@@ -66,19 +53,14 @@ extern "C" {
 intptr_t SV_GameTrapDispatch(intptr_t *args) {
     switch (args[0]) {
         case G_SUBMIT_LADDER_MATCH:
-            Ladder_SubmitMatch(AcceptedRecord(gvm, args[1]));
-            return 0;
+            return Ladder_SubmitMatchTrap(gvm, args[1]);
         default:
             Com_Error(ERR_DROP, "Bad game system trap: %ld", static_cast<long>(args[0]));
     }
 }
 
 void SV_InitModule(void) {
-    Cvar_Get("sv_ladderEnabled", "0", CVAR_ARCHIVE);
-    // The key goes wherever this address points, so a game module may change neither.
-    Cvar_Get("sv_ladderUrl", "", CVAR_ARCHIVE | CVAR_PROTECTED);
-    Cvar_Get("sv_ladderApiKey", "", CVAR_TEMP | CVAR_PROTECTED);
-    Cvar_Get("sv_telemetryMaxBatch", "8", CVAR_ARCHIVE);
+    Ladder_RegisterSettings();
     if (!Cmd_Exists("submitmatch")) {
         Cmd_AddCommand("submitmatch", SV_SubmitMatch_f);
     }

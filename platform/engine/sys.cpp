@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/sys.h"
 
 namespace {

@@ -9,9 +9,6 @@ extern "C" {
 
 // Milliseconds since the first call, as a signed 32-bit count that wraps.
 int Sys_ElapsedMilliseconds(void);
-// Tests drive the clock by hand: while manual, Sys_ElapsedMilliseconds returns the value set last.
-void Sys_SetManualClock(qboolean manual, int now);
-void Sys_AdvanceClock(int ms);
 
 // Makes one folder with mode 0750; an existing folder counts as success.
 qboolean Sys_MakeDirectory(const char *path);

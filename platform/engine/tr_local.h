@@ -96,15 +96,11 @@ extern cvar_t *r_customwidth;
 extern cvar_t *r_customheight;
 extern cvar_t *r_picmip;
 extern cvar_t *r_textureMode;
-extern cvar_t *r_parallaxMapping;
-extern cvar_t *r_pbr;
-extern cvar_t *r_baseNormalX;
-extern cvar_t *r_baseNormalY;
-extern cvar_t *r_baseParallax;
 
 void R_Init(void);
 void R_Shutdown(qboolean destroyWindow);
 void R_EndFrame(void);
+// The renderer's setting registration, with the game's values (the game's renderer code).
 void R_RegisterCvars(void);
 void R_SetupImages(void);
 void R_MakeBuiltinImages(void);

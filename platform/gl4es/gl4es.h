@@ -1,12 +1,7 @@
 // gl4es's settings record, its start-up and shutdown hooks and its log print, as the port layer
-// sees them. The hooks, as changed for this port, call the option layer (initialyzeENV_gl4es,
-// shutdownENV_gl4es) and read its record `options` (LIBGL_NOPSA, LIBGL_NOBANNER) through the option
-// layer's header.
+// sees them. What the hooks, as changed for this port, call of the option layer is declared in
+// port/gl4es_options/gl4es_hooks.h.
 #pragma once
-
-#include <cstdint>
-
-#include "port/gl4es_options/vantel_options.h"
 
 extern "C" {
 
@@ -45,32 +40,13 @@ struct gl4es_settings_t {
 };
 extern struct gl4es_settings_t gl4es_settings;
 
-// Start-up logging switch: messages of the two hooks appear only while it is set and the quiet
-// setting is 0.
-extern int32_t gl4es_banner;
-
 // The static constructor and destructor of the kit (the host executable runs them from its
 // start-up object; tests call them directly).
 void gl4es_initialise(void);
 void gl4es_close(void);
 
 // gl4es's log print: "LIBGL: " and the formatted text on standard output, nothing added after
-// it, under the message rule above.
+// it, only while the port's logging switch gl4es_banner is set and the quiet setting is 0.
 void gl4es_log_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-// ---- Host-only (tests) ----
-struct Gl4esStartupCounters {
-    int initialiseCalls;   // every call of gl4es_initialise, the ignored ones included
-    int startups;          // calls that ran the start-up
-    int closes;            // gl4es_close calls
-    int archiveLoads;      // "PROGDIR:.gl4es.psa" read at start-up
-    int archiveSaves;      // "PROGDIR:.gl4es.psa" written at shutdown
-    int messages;          // log prints that passed the message rule
-};
-const struct Gl4esStartupCounters *Gl4esStub_StartupCounters(void);
-// The library handle the loader stored into gl4es's cell (null when it refused).
-void *Gl4esStub_GlesHandle(void);
-// Back to program start: call counter, counters, settings, banner switch and handle.
-void Gl4esStub_ResetStartup(void);
 
 }  // extern "C"

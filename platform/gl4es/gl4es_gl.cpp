@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/gl4es/glstate.h"
 #include "port/vantel/agl_gl4es.h"
 #include "port/vantel/ogles2_loader.h"

@@ -90,7 +90,4 @@ void *gl4es_GetProcAddress(const char *name);
 // A swap-interval entry that does nothing in this program.
 int glXSwapIntervalMESA(unsigned int interval) __asm__("gl4es_glXSwapIntervalMESA");
 
-// Host-only: forgets the OpenGL ES 2 entries gl4es fetched (a test reopens the library).
-void Gl4esStub_ResetEntries(void);
-
 }  // extern "C"

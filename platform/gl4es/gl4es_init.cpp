@@ -1,6 +1,6 @@
 // gl4es's start-up and shutdown, the kit's own side reduced to what the port depends on (settings
 // from the LIBGL_ variables, the library open through the loader, the shader archive as a marker
-// file), with the port's steps in their place.
+// file), with the calls into the port where the port changed the two hooks.
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "platform/gl4es/gl4es.h"
+#include "platform/gl4es/gl4es_stub.h"
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "port/vantel/ogles2_loader.h"
 
 extern "C" {
 struct gl4es_settings_t gl4es_settings;
-int32_t gl4es_banner = 0;
 }
 
 namespace {
@@ -22,7 +23,6 @@ namespace {
 int callCounter;
 Gl4esStartupCounters counters;
 void *glesHandle;
-bool archiveLoaded;
 
 bool MessagesAllowed() { return gl4es_banner != 0 && gl4es_settings.quiet == 0; }
 
@@ -107,7 +107,6 @@ void LoadArchive() {
         return;
     }
     fclose(archive);
-    archiveLoaded = true;
     counters.archiveLoads++;
     gl4es_log_print("shader archive loaded\n");
 }
@@ -123,22 +122,6 @@ void SaveArchive() {
     fputs("gl4es stand-in shader archive\n", archive);
     fclose(archive);
     counters.archiveSaves++;
-    archiveLoaded = false;
-}
-
-// The port's step: with LIBGL_NOPSA on, the archive goes before the kit could load it.
-void RemoveArchive() {
-    FILE *archive = fopen(ARCHIVE_PATH, "r");
-    if (!archive) {
-        gl4es_log_print("ERROR, .gl4es.psa is Not Deleted!! ");
-        return;
-    }
-    fclose(archive);
-    if (remove(ARCHIVE_PATH) == 0) {
-        gl4es_log_print(".gl4es.psa is Deleted successfully");
-    } else {
-        gl4es_log_print("ERROR, .gl4es.psa is Not Deleted!! ");
-    }
 }
 
 }  // namespace
@@ -164,16 +147,7 @@ void gl4es_initialise(void) {
     }
     counters.startups++;
     KitDefaults();
-
-    // Port: load the options and arm; on the first run this creates the configuration file and
-    // sets the variables the kit reads below.
-    initialyzeENV_gl4es();
-    if (options.LIBGL_NOBANNER == 0) {
-        gl4es_banner = 1;
-    }
-    if (options.LIBGL_NOPSA == 1) {
-        RemoveArchive();
-    }
+    gl4es_port_startup();
 
     int quiet;
     if (ReadVariable("LIBGL_NOBANNER", &quiet)) {
@@ -188,8 +162,6 @@ void gl4es_initialise(void) {
         gl4es_log_print("no OpenGL ES 2 library: nothing will be drawn\n");
     }
     LoadArchive();
-
-    // Port: the push, the last step.
     initialyzeENV_gl4es();
 }
 
@@ -197,7 +169,6 @@ void gl4es_close(void) {
     counters.closes++;
     gl4es_log_print("gl4es host stand-in shutting down\n");
     SaveArchive();
-    // Port: the clean-up, the last step.
     shutdownENV_gl4es();
 }
 
@@ -209,9 +180,7 @@ void Gl4esStub_ResetStartup(void) {
     callCounter = 0;
     counters = Gl4esStartupCounters{};
     memset(&gl4es_settings, 0, sizeof gl4es_settings);
-    gl4es_banner = 0;
     glesHandle = nullptr;
-    archiveLoaded = false;
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // gl4es's states in the stand-in: records that are never given back before a reset, so that a
 // second free of the same state is seen instead of corrupting the heap.
 
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/gl4es/glstate.h"
 
 #include <string>

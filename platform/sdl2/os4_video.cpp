@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/ogles2/intuition_window.h"
+#include "platform/sdl2/os4_video_stub.h"
 #include "port/sdl_gl/amigagl_hooks.h"
 
 extern "C" {

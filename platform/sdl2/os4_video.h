@@ -77,8 +77,6 @@ void OS4SDL_GL_UnloadLibrary(void);
 SDL_Window *OS4SDL_CreateWindow(const char *title, int w, int h, Uint32 flags);
 // Resizes the window (the user dragged its size gadget).
 void OS4SDL_SetWindowSize(SDL_Window *window, int w, int h);
-// Opens a new system window for the window and closes the old one (as on a switch to full screen).
-int OS4SDL_ReplaceSystemWindow(SDL_Window *window);
 void OS4SDL_DestroyWindow(SDL_Window *window);
 SDL_GLContext OS4SDL_GL_CreateContext(SDL_Window *window);
 int OS4SDL_GL_MakeCurrent(SDL_Window *window, SDL_GLContext context);

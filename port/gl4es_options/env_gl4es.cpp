@@ -5,6 +5,7 @@
 
 #include "platform/amiga/exec.h"
 #include "platform/gl4es/gl4es.h"
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "port/gl4es_options/option_steps.h"
 #include "port/gl4es_options/vantel_options.h"
 
@@ -16,59 +17,47 @@ int32_t env_armed = 0;
 namespace vantel_options {
 namespace {
 
-// The variables set in this run, by push-order index.
+// The variables set in this run, one bit per entry of kGl4esOptions.
 uint32_t variablesSet;
+static_assert(kGl4esOptionCount <= 32);
 
-// The gl4es setting each option writes, in push order (LIBGL_FB writes two, below).
-int gl4es_settings_t::*const kSettings[kGl4esOptionCount] = {
-    &gl4es_settings_t::alphahack,      &gl4es_settings_t::es,          &gl4es_settings_t::usefb,
-    &gl4es_settings_t::blitfullscreen, &gl4es_settings_t::forcenpot,   &gl4es_settings_t::showfps,
-    &gl4es_settings_t::gl,             &gl4es_settings_t::logshader,   &gl4es_settings_t::mipmap,
-    &gl4es_settings_t::nodownsampling, &gl4es_settings_t::nolumalpha,  &gl4es_settings_t::novaocache,
-    &gl4es_settings_t::recyclefbo,     &gl4es_settings_t::silentstub,  &gl4es_settings_t::stacktrace,
-    &gl4es_settings_t::texcopy,        &gl4es_settings_t::fboforcetex, &gl4es_settings_t::vabgra,
-    &gl4es_settings_t::vsync,          &gl4es_settings_t::blendcolor,  &gl4es_settings_t::blendhack,
-    &gl4es_settings_t::quiet,          &gl4es_settings_t::nohighp,     &gl4es_settings_t::nopsa,
-    &gl4es_settings_t::usevbo,         &gl4es_settings_t::noarbprogram, &gl4es_settings_t::blitfb0,
-};
-constexpr int kFramebuffer = 2;
+uint32_t Bit(const Gl4esOption &option) { return 1u << (&option - kGl4esOptions); }
 
-void WriteSetting(int index, int32_t fieldValue, int32_t variable) {
-    if (index == kFramebuffer) {
-        // gl4es sets framebuffer output for the variable values 1 and 2, the framebuffer object for 2.
-        gl4es_settings.usefb = 1;
-        if (fieldValue == 1) {
+void WriteSetting(const Gl4esOption &option, int32_t variable) {
+    if (option.rule == ValueRule::Framebuffer) {
+        // As gl4es reads the variable: framebuffer output for 1 and 2, the framebuffer object for
+        // 2 alone; neither is ever cleared.
+        gl4es_settings.*option.setting = 1;
+        if (variable == 2) {
             gl4es_settings.usefbo = 1;
         }
         return;
     }
-    gl4es_settings.*kSettings[index] = variable;
+    gl4es_settings.*option.setting = variable;
 }
 
 void PrintArmedTrace() {
     puts("-------- enter on initialyzeENV_gl4es --------");
     printf("options.egldebug == %d\n", options.egldebug);
-    for (const Gl4esOption &option : kPushOrder) {
-        printf("options.%s == %d\n", option.name, options.*option.field);
+    for (const Gl4esOption *option : kPushOrder) {
+        printf("options.%s == %d\n", option->name, options.*option->field);
     }
 }
 
 void Push() {
     gl4es_banner = 0;
-    for (int index = 0; index < kGl4esOptionCount; index++) {
-        const Gl4esOption &option = kPushOrder[index];
-        int32_t fieldValue = options.*option.field;
-        int32_t variable, number;
-        if (!OptionValues(index, fieldValue, &variable, &number)) {
+    for (const Gl4esOption *option : kPushOrder) {
+        int32_t number, variable;
+        if (!OptionValues(*option, options.*option->field, &number, &variable)) {
             continue;
         }
         char *buffer = static_cast<char *>(IExec->AllocVecTags(kCommandBufferSize, TAG_END));
-        ValueStep(option.name, number);
+        ValueStep(option->name, number);
         if (buffer) {
-            SetenvStep(buffer, option.name, variable);
-            NoteVariableSet(index);
+            SetenvStep(buffer, option->name, variable);
+            NoteVariableSet(*option);
         }
-        WriteSetting(index, fieldValue, variable);
+        WriteSetting(*option, variable);
         IExec->FreeVec(buffer);
     }
     env_armed = 0;
@@ -79,11 +68,11 @@ void Push() {
 
 }  // namespace
 
-void NoteVariableSet(int index) { variablesSet |= 1u << index; }
+void NoteVariableSet(const Gl4esOption &option) { variablesSet |= Bit(option); }
 
-bool TakeVariableSet(int index) {
-    bool set = (variablesSet >> index) & 1u;
-    variablesSet &= ~(1u << index);
+bool TakeVariableSet(const Gl4esOption &option) {
+    bool set = (variablesSet & Bit(option)) != 0;
+    variablesSet &= ~Bit(option);
     return set;
 }
 
@@ -117,30 +106,36 @@ void shutdownENV_gl4es(void) {
     }
     char *buffer = static_cast<char *>(IExec->AllocVecTags(kCommandBufferSize, TAG_END));
     load_cfg_egl();
-    for (int index = 0; index < kGl4esOptionCount; index++) {
-        const Gl4esOption &option = kPushOrder[index];
-        int32_t variable, number;
-        if (OptionValues(index, options.*option.field, &variable, &number)) {
-            ValueStep(option.name, number);
+    for (const Gl4esOption *option : kPushOrder) {
+        int32_t number, variable;
+        if (OptionValues(*option, options.*option->field, &number, &variable)) {
+            ValueStep(option->name, number);
         }
         // The variables that this run set are removed, whatever the file says now: an option
         // edited out of range between start and exit must not stay set for good.
-        if (buffer && TakeVariableSet(index)) {
-            UnsetenvStep(buffer, option.name);
+        if (buffer && TakeVariableSet(*option)) {
+            UnsetenvStep(buffer, option->name);
         }
     }
     IExec->FreeVec(buffer);
 }
 
-#define VANTEL_DEFINE_WRITER(option, value) \
-    void saveENV_##option##_##value(void) { ValueStep(#option, value); }
-VANTEL_ONE_VALUE_WRITERS(VANTEL_DEFINE_WRITER)
-#undef VANTEL_DEFINE_WRITER
+#define VANTEL_DEFINE_ONOFF_WRITERS(name, def, rule, setting, on, off) \
+    void saveENV_##name##_##on(void) { ValueStep(#name, on); }           \
+    void saveENV_##name##_##off(void) { ValueStep(#name, off); }
+#define VANTEL_DEFINE_RANGE_WRITERS(name, def, setting, v0, v1, v2) \
+    void saveENV_##name##_##v0(void) { ValueStep(#name, v0); }        \
+    void saveENV_##name##_##v1(void) { ValueStep(#name, v1); }        \
+    void saveENV_##name##_##v2(void) { ValueStep(#name, v2); }
+VANTEL_GL4ES_OPTIONS(VANTEL_DEFINE_ONOFF_WRITERS, VANTEL_DEFINE_RANGE_WRITERS)
+#undef VANTEL_DEFINE_ONOFF_WRITERS
+#undef VANTEL_DEFINE_RANGE_WRITERS
 
 void VantelOptions_ResetForTests(void) {
     options = vantel_options_t{};
     env_armed = 0;
     vantel_debug = 0;
+    gl4es_banner = 0;
     ForgetVariables();
     ResetConfigurationState();
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "port/gl4es_options/vantel_debug.h"
 
 // Positions 1 to 34, the same in both layouts.
@@ -125,76 +126,71 @@ void write_cfg_egl(void);
 void load_cfg_glue(void);
 void write_cfg_glue(void);
 
-// The push and the clean-up of the gl4es options (gl4es's start-up and shutdown call them).
-void initialyzeENV_gl4es(void);
-void shutdownENV_gl4es(void);
 // 1 between the arming and the pushing call of initialyzeENV_gl4es.
 extern int32_t env_armed;
 
-// One-value writers: each writes one fixed text into one option value file.
-#define VANTEL_ONE_VALUE_WRITERS(X) \
-    X(LIBGL_ALPHAHACK, 1) \
-    X(LIBGL_ALPHAHACK, 0) \
-    X(LIBGL_BLITFB0, 1) \
-    X(LIBGL_BLITFB0, 0) \
-    X(LIBGL_ES, 2) \
-    X(LIBGL_ES, 1) \
-    X(LIBGL_FB, 3) \
-    X(LIBGL_FB, 2) \
-    X(LIBGL_BLITFULLSCREEN, 1) \
-    X(LIBGL_BLITFULLSCREEN, 0) \
-    X(LIBGL_FORCENPOT, 1) \
-    X(LIBGL_FORCENPOT, 0) \
-    X(LIBGL_FPS, 1) \
-    X(LIBGL_FPS, 0) \
-    X(LIBGL_GL, 21) \
-    X(LIBGL_GL, 20) \
-    X(LIBGL_LOGSHADERERROR, 1) \
-    X(LIBGL_LOGSHADERERROR, 0) \
-    X(LIBGL_MIPMAP, 3) \
-    X(LIBGL_MIPMAP, 1) \
-    X(LIBGL_NODOWNSAMPLING, 1) \
-    X(LIBGL_NODOWNSAMPLING, 0) \
-    X(LIBGL_NOLUMALPHA, 1) \
-    X(LIBGL_NOLUMALPHA, 0) \
-    X(LIBGL_NOVAOCACHE, 1) \
-    X(LIBGL_NOVAOCACHE, 0) \
-    X(LIBGL_RECYCLEFBO, 1) \
-    X(LIBGL_RECYCLEFBO, 0) \
-    X(LIBGL_SILENTSTUB, 1) \
-    X(LIBGL_SILENTSTUB, 0) \
-    X(LIBGL_STACKTRACE, 1) \
-    X(LIBGL_STACKTRACE, 0) \
-    X(LIBGL_TEXCOPY, 1) \
-    X(LIBGL_TEXCOPY, 0) \
-    X(LIBGL_FBOFORCETEX, 1) \
-    X(LIBGL_FBOFORCETEX, 0) \
-    X(LIBGL_VABGRA, 1) \
-    X(LIBGL_VABGRA, 0) \
-    X(LIBGL_VSYNC, 1) \
-    X(LIBGL_VSYNC, 0) \
-    X(LIBGL_BLENDCOLOR, 1) \
-    X(LIBGL_BLENDCOLOR, 0) \
-    X(LIBGL_BLENDHACK, 1) \
-    X(LIBGL_BLENDHACK, 0) \
-    X(LIBGL_NOBANNER, 1) \
-    X(LIBGL_NOBANNER, 0) \
-    X(LIBGL_NOHIGHP, 1) \
-    X(LIBGL_NOHIGHP, 0) \
-    X(LIBGL_NOPSA, 1) \
-    X(LIBGL_NOPSA, 0) \
-    X(LIBGL_USEVBO, 1) \
-    X(LIBGL_USEVBO, 2) \
-    X(LIBGL_USEVBO, 3) \
-    X(LIBGL_NOARBPROGRAM, 1) \
-    X(LIBGL_NOARBPROGRAM, 0)
+}  // extern "C"
 
-#define VANTEL_DECLARE_WRITER(option, value) void saveENV_##option##_##value(void);
-VANTEL_ONE_VALUE_WRITERS(VANTEL_DECLARE_WRITER)
-#undef VANTEL_DECLARE_WRITER
+// The gl4es options. An option's key, comment, value file, variable and record field all carry its
+// name. An entry gives the option's default (def), its value rule, the field of gl4es's settings
+// record that the push writes, and the value-file numbers that the rule can give; the one-value
+// writers write exactly these numbers (saveENV_LIBGL_ES_2 writes "2"):
+//   ONOFF(name, def, rule, setting, on, off): the field at 1 gives `on`, any other value `off`;
+//     with the rule Switch the variable carries the same number, with Framebuffer one less, and
+//     the push then sets gl4es's framebuffer settings as gl4es itself does for that variable.
+//   RANGE(name, def, setting, v0, v1, v2): the field at 0, 1 or 2 gives v0, v1 or v2 for the
+//     value file and the variable alike; any other value leaves the option out altogether.
+// First the 21 options that both layouts keep at positions 40 to 60, in the file's order.
+#define VANTEL_SHARED_GL4ES_OPTIONS(ONOFF, RANGE) \
+    ONOFF(LIBGL_FORCENPOT, 1, Switch, forcenpot, 1, 0) \
+    ONOFF(LIBGL_FPS, 0, Switch, showfps, 1, 0) \
+    ONOFF(LIBGL_GL, 0, Switch, gl, 21, 20) \
+    ONOFF(LIBGL_LOGSHADERERROR, 0, Switch, logshader, 1, 0) \
+    ONOFF(LIBGL_MIPMAP, 1, Switch, mipmap, 3, 1) \
+    ONOFF(LIBGL_NODOWNSAMPLING, 1, Switch, nodownsampling, 1, 0) \
+    ONOFF(LIBGL_NOLUMALPHA, 1, Switch, nolumalpha, 1, 0) \
+    ONOFF(LIBGL_NOVAOCACHE, 1, Switch, novaocache, 1, 0) \
+    ONOFF(LIBGL_RECYCLEFBO, 0, Switch, recyclefbo, 1, 0) \
+    ONOFF(LIBGL_SILENTSTUB, 1, Switch, silentstub, 1, 0) \
+    ONOFF(LIBGL_STACKTRACE, 1, Switch, stacktrace, 1, 0) \
+    ONOFF(LIBGL_TEXCOPY, 0, Switch, texcopy, 1, 0) \
+    ONOFF(LIBGL_FBOFORCETEX, 1, Switch, fboforcetex, 1, 0) \
+    ONOFF(LIBGL_VABGRA, 1, Switch, vabgra, 1, 0) \
+    ONOFF(LIBGL_VSYNC, 0, Switch, vsync, 1, 0) \
+    ONOFF(LIBGL_BLENDCOLOR, 1, Switch, blendcolor, 1, 0) \
+    ONOFF(LIBGL_BLENDHACK, 0, Switch, blendhack, 1, 0) \
+    ONOFF(LIBGL_NOBANNER, 1, Switch, quiet, 1, 0) \
+    ONOFF(LIBGL_NOHIGHP, 0, Switch, nohighp, 1, 0) \
+    ONOFF(LIBGL_NOPSA, 1, Switch, nopsa, 1, 0) \
+    RANGE(LIBGL_USEVBO, 0, usevbo, 1, 2, 3)
 
-// Tests: the record to zero (as at program start), the arming flag and the trace switch off, and
-// nothing remembered as pushed.
+// The 27 options of the live layout, in the order of the configuration file's last block. The
+// push and the clean-up take them in the order of the record's fields instead.
+#define VANTEL_GL4ES_OPTIONS(ONOFF, RANGE) \
+    ONOFF(LIBGL_ALPHAHACK, 0, Switch, alphahack, 1, 0) \
+    ONOFF(LIBGL_BLITFB0, 0, Switch, blitfb0, 1, 0) \
+    ONOFF(LIBGL_ES, 1, Switch, es, 2, 1) \
+    ONOFF(LIBGL_FB, 0, Framebuffer, usefb, 3, 2) \
+    ONOFF(LIBGL_BLITFULLSCREEN, 1, Switch, blitfullscreen, 1, 0) \
+    VANTEL_SHARED_GL4ES_OPTIONS(ONOFF, RANGE) \
+    ONOFF(LIBGL_NOARBPROGRAM, 0, Switch, noarbprogram, 1, 0)
+
+extern "C" {
+
+// One-value writers: each writes one fixed number into one option's value file.
+#define VANTEL_DECLARE_ONOFF_WRITERS(name, def, rule, setting, on, off) \
+    void saveENV_##name##_##on(void); \
+    void saveENV_##name##_##off(void);
+#define VANTEL_DECLARE_RANGE_WRITERS(name, def, setting, v0, v1, v2) \
+    void saveENV_##name##_##v0(void); \
+    void saveENV_##name##_##v1(void); \
+    void saveENV_##name##_##v2(void);
+VANTEL_GL4ES_OPTIONS(VANTEL_DECLARE_ONOFF_WRITERS, VANTEL_DECLARE_RANGE_WRITERS)
+#undef VANTEL_DECLARE_ONOFF_WRITERS
+#undef VANTEL_DECLARE_RANGE_WRITERS
+
+// Tests: the record to zero (as at program start), the arming flag, the trace switch and the
+// logging switch off, and nothing remembered as pushed.
 void VantelOptions_ResetForTests(void);
 
 }  // extern "C"

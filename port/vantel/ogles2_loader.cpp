@@ -10,7 +10,7 @@
 #include "platform/gl4es/gl4es.h"
 #include "platform/gl4es/gl4es_gl.h"
 #include "platform/ogles2/ogles2_iface.h"
-#include "port/gl4es_options/vantel_options.h"
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "port/vantel/ogles2_forwarders.h"
 
 extern "C" {

@@ -1,5 +1,6 @@
 #include "tests/common/console_capture.h"
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 
 namespace velkarn_test {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/engine_ext/engine_ext.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/files.h"
 #include "tests/common/console_capture.h"
 

@@ -113,6 +113,10 @@ TEST_F(Renderer, StageKeywordsFillTheMaterialFields) {
         {"specularreflectance 0.25", 0, 0, 0, {0, 0, 0, 0}, {0.25f, 0.25f, 0.25f, 0}, ""},
         {"specularreflectance 0.5", 1, 0, 0, {0, 0, 0, 0}, {0, 1, 0, 0}, ""},
         {"specularreflectance 0.49", 1, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, ""},
+        // Single precision makes 0.5 of this value: the flag is decided on the value as read, the
+        // colour channels take the rounded one.
+        {"specularreflectance 0.49999999999", 1, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, ""},
+        {"specularreflectance 0.49999999999", 0, 0, 0, {0, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 0}, ""},
         {"specularexponent 0", 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, ""},
         {"specularexponent -4", 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, ""},
         {"specularexponent 6", 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, f6}, ""},
@@ -131,6 +135,8 @@ TEST_F(Renderer, StageKeywordsFillTheMaterialFields) {
         {"stage normalMap\nnormalscale 2 3 0.1", 0, 0, 1, {2, 3, 1, 0.1f}, {0, 0, 0, 0}, ""},
         {"specularscale 0.7 0.3", 1, 0, 0, {0, 0, 0, 0}, {0.3f, 1, 0, 0}, ""},
         {"specularscale 0.7 0.3", 0, 0, 0, {0, 0, 0, 0}, {0.7f, 0.7f, 0.7f, 0.3f}, ""},
+        // The two-value form decides its flag on the rounded value.
+        {"specularscale 0.49999999999 0.3", 1, 0, 0, {0, 0, 0, 0}, {0.3f, 1, 0, 0}, ""},
         {"specularscale 0.1 0.2 0.3 0.4", 1, 0, 0, {0, 0, 0, 0}, {0.1f, 0.2f, 0.3f, 0.4f}, ""},
         {"specularscale 0.1 0.2 0.3", 0, 0, 0, {0, 0, 0, 0}, {0.1f, 0.2f, 0.3f, 0}, ""},
         {"specularscale 0.7", 0, 0, 0, {0, 0, 0, 0}, {0.7f, 0, 0, 0},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "tests/game/ladder/ladder_fixture.h"
 
@@ -280,6 +281,24 @@ TEST_F(DocumentTest, BuilderDoublesItsBlock) {
                 Json_AppendKey(&buffer, "b", &top) && Json_AppendIntArray(&buffer, values) && Json_AppendChar(&buffer, '}'));
     EXPECT_STREQ(buffer.text, R"({"a":"","b":[1,-2,3,2147483647,-2147483648,0]})");
     Z_Free(buffer.text);
+}
+
+// What the spool's start-up check takes for a whole document: the builder's every document, and
+// none of its cuts (a crash can stop a write after any byte).
+TEST_F(DocumentTest, WholeDocumentIsToldFromEveryCutOne) {
+    auto record = MakeRecord("w}\"{", 2);
+    strcpy(record->players[0].name, "a]}\\\"[{");
+    record->players[1].lapCount = 3;
+    std::string document = Serialize(*record);
+    ASSERT_FALSE(document.empty());
+    EXPECT_TRUE(Ladder_IsWholeDocument(document.data(), static_cast<int>(document.size())));
+    for (size_t cut = 0; cut < document.size(); cut++) {
+        ASSERT_FALSE(Ladder_IsWholeDocument(document.data(), static_cast<int>(cut))) << cut;
+    }
+    for (const std::string &more : {document + "}", document + "{}", document + std::string(1, '\0'),
+                                    "[" + document + "]", std::string("{\"a\":\"\n\"}")}) {
+        EXPECT_FALSE(Ladder_IsWholeDocument(more.data(), static_cast<int>(more.size()))) << more;
+    }
 }
 
 TEST_F(DocumentTest, FailedAllocationEndsTheDocumentWithItsMessage) {

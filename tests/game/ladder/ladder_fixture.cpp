@@ -1,3 +1,4 @@
+#include "platform/engine/engine_stub.h"
 #include "tests/game/ladder/ladder_fixture.h"
 
 #include <dirent.h>
@@ -45,12 +46,7 @@ void LadderTest::TearDown() {
     Cvar_Shutdown();
 }
 
-void LadderTest::RegisterSettings() {
-    Cvar_Get("sv_ladderEnabled", "0", CVAR_ARCHIVE);
-    Cvar_Get("sv_ladderUrl", "", CVAR_ARCHIVE | CVAR_PROTECTED);
-    Cvar_Get("sv_ladderApiKey", "", CVAR_TEMP | CVAR_PROTECTED);
-    Cvar_Get("sv_telemetryMaxBatch", "8", CVAR_ARCHIVE);
-}
+void LadderTest::RegisterSettings() { Ladder_RegisterSettings(); }
 
 void LadderTest::Enable(const std::string &url) {
     RegisterSettings();

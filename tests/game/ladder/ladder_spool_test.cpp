@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/http_server.h"
@@ -300,6 +301,84 @@ TEST_F(SpoolTest, OneFileAndManyNames) {
     Ladder_Init();
     EXPECT_EQ(console_.Text(), "Ladder: queued 64 stored matches from spool\n");
     EXPECT_EQ(Ladder_GetState()->queuedCount, 64);
+}
+
+// What a crash between writing a temporary and publishing it leaves behind, as the next start
+// finds it.
+TEST_F(SpoolTest, TemporariesLeftByACrashArePublishedOrRemoved) {
+    Sys_SetManualClock(qtrue, 0x20);
+    std::string whole = Document("whole");
+    Store("match-00000001-00-whole.json.tmp", whole);
+    Store("match-00000001-01-cut.json.tmp", whole.substr(0, whole.size() - 1));
+    Store("match-00000001-02-nul.json.tmp", whole + std::string(16, '\0'));  // a power cut's zero tail
+    Store("match-00000001-03-empty.json.tmp", "");
+    // Published already, and the crash came before the temporary went: both names are one file.
+    Store("match-00000001-04-linked.json", Document("linked"));
+    ASSERT_EQ(link((Outbox() + "/match-00000001-04-linked.json").c_str(),
+                   (Outbox() + "/match-00000001-04-linked.json.tmp").c_str()), 0);
+    // The report's name taken since by another report: the temporary gets a name of its own.
+    Store("match-00000001-05-taken.json", Document("other"));
+    Store("match-00000001-05-taken.json.tmp", Document("taken"));
+    Store(".hidden.json.tmp", "x");
+    EnableWithoutService();
+    Cvar_SetString("sv_ladderEnabled", "0");
+    Ladder_Init();
+
+    EXPECT_EQ(console_.Lines(), (std::vector<std::string>{
+        "Ladder: recovered spool file '" + Outbox() + "/match-00000001-00-whole.json' left by an interrupted write",
+        "Ladder: removed incomplete spool file '" + Outbox() + "/match-00000001-01-cut.json.tmp'",
+        "Ladder: removed incomplete spool file '" + Outbox() + "/match-00000001-02-nul.json.tmp'",
+        "Ladder: removed incomplete spool file '" + Outbox() + "/match-00000001-03-empty.json.tmp'",
+        "Ladder: recovered spool file '" + Outbox() + "/match-00000020-00-taken.json' left by an interrupted write",
+        "Ladder: queued 4 stored matches from spool",
+    })) << console_.Text();
+    EXPECT_EQ(SpoolFiles(), (std::vector<std::string>{".hidden.json.tmp", "match-00000001-00-whole.json",
+                                                      "match-00000001-04-linked.json", "match-00000001-05-taken.json",
+                                                      "match-00000020-00-taken.json"}));
+    std::string content;
+    ASSERT_TRUE(ReadFile(Outbox() + "/match-00000001-05-taken.json", &content));
+    EXPECT_EQ(content, Document("other"));
+    std::vector<std::string> queued;
+    for (const ladderEntry_t *e = Ladder_GetState()->queueHead; e; e = e->next) queued.emplace_back(e->matchId);
+    EXPECT_EQ(queued, (std::vector<std::string>{"whole", "linked", "other", "taken"}));
+}
+
+TEST_F(SpoolTest, ShortReadKeepsTheFile) {
+    // A file of the system's that says it holds 4096 bytes and gives a few: the read comes up short.
+    const char *shortFile = "/sys/devices/system/cpu/online";
+    std::string probe;
+    struct stat st;
+    if (stat(shortFile, &st) != 0 || !ReadFile(shortFile, &probe) || st.st_size <= static_cast<off_t>(probe.size())) {
+        GTEST_SKIP() << "no file here whose read comes up short";
+    }
+    MakeOutbox();
+    ASSERT_EQ(symlink(shortFile, (Outbox() + "/a-short.json").c_str()), 0);
+    Store("b-good.json", Document("good"));
+    EnableWithoutService();
+    Cvar_SetString("sv_ladderEnabled", "0");
+    Ladder_Init();
+    EXPECT_EQ(console_.Text(), "Ladder: queued 1 stored match from spool\n");
+    EXPECT_STREQ(Ladder_GetState()->queueHead->matchId, "good");
+    EXPECT_EQ(SpoolFiles(), (std::vector<std::string>{"a-short.json", "b-good.json"}));
+}
+
+TEST_F(SpoolTest, ReportThatCannotBeDeletedIsSaidAlways) {
+    // Root may delete anything, so a non-empty folder under the report's name stands for a
+    // read-only spool. Developer mode stays off.
+    velkarn_test::LoopbackHttpServer server;
+    server.SetDefault({201, "", 0, false, {}});
+    Enable(server.Url("/m"));
+    Ladder_Init();
+    auto record = MakeRecord("stuck", 1);
+    Ladder_SubmitMatch(record.get());
+    ASSERT_EQ(SpoolFiles().size(), 1u);
+    std::string path = Outbox() + "/" + SpoolFiles()[0];
+    ASSERT_EQ(remove(path.c_str()), 0);
+    std::filesystem::create_directories(path + "/inside");
+    ASSERT_TRUE(PumpUntil([&] { return Count("Ladder: uploaded match stuck") == 1; }));
+    EXPECT_TRUE(console_.Contains("Ladder: failed to remove spool file '" + path + "' (Directory not empty)\n"))
+        << console_.Text();
+    std::filesystem::remove_all(path);
 }
 
 TEST_F(SpoolTest, ShutdownKeepsFilesAndTheNextStartSendsThem) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/http_server.h"
@@ -336,6 +337,21 @@ TEST_F(UploadTest, RedirectsKeepThePostWithinHttp) {
     Ladder_SubmitMatch(record.get());
     ASSERT_TRUE(PumpUntil([&] { return console_.Contains("retrying in"); }));
     EXPECT_TRUE(console_.Contains("Protocol \"file\" not supported")) << console_.Text();
+}
+
+TEST_F(UploadTest, HttpsAddressIsNeverRedirectedToPlainHttp) {
+    LoopbackHttpServer plain;
+    plain.SetDefault(Answer(201));
+    LoopbackHttpServer server(Tls::On);
+    server.Enqueue(ScriptedAnswer{307, "", 0, false, {{"Location", plain.Url("/m")}}});
+    Enable(server.Url("/m"));
+    Ladder_Init();
+    auto record = MakeRecord("clear", 1);
+    Ladder_SubmitMatch(record.get());
+    ASSERT_TRUE(PumpUntil([&] { return console_.Contains("retrying in 5.0 s"); })) << console_.Text();
+    EXPECT_TRUE(console_.Contains("Ladder: upload failed for match clear (")) << console_.Text();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(plain.Requests().empty()) << "the document went out in clear";
 }
 
 TEST_F(UploadTest, HttpsVerifiesTheServer) {

@@ -109,6 +109,14 @@ protected:
         CL_UpdateStart();
     }
 
+    // Starts the check against a server that holds its answer this long.
+    void StartHeld(LoopbackHttpServer &server, int delayMs) {
+        ScriptedAnswer held{200, "0.7\n"};
+        held.delayMs = delayMs;
+        server.SetDefault(held);
+        Start(server.Url("/version.txt"));
+    }
+
     // Client frames until the check ends; returns the final state.
     std::string RunFrames(int timeoutMs = 15000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -195,6 +203,22 @@ TEST_F(UpdateCheckLive, FailuresEndInOfflineOrFailedWithLibcurlsText) {
     }
 }
 
+// libcurl can report nothing running any more without handing back a finished transfer (here:
+// the transfer is taken out from under the check); the check must not stay "checking".
+TEST_F(UpdateCheckLive, NoRunningTransferWithoutAResultIsAFailure) {
+    LoopbackHttpServer server(Tls::On);
+    StartHeld(server, 5000);
+    ASSERT_EQ(Setting("cl_updateState"), "checking");
+    updateCheck_t *check = CL_UpdateCheckState();
+    ASSERT_EQ(curl_multi_remove_handle(check->multiHandle, check->easyHandle), CURLM_OK);
+    CL_UpdatePoll();
+    EXPECT_EQ(Setting("cl_updateState"), "failed");
+    EXPECT_EQ(Setting("cl_updateError"), "The version request ended without a result");
+    EXPECT_EQ(check->requestActive, 0);
+    EXPECT_EQ(check->easyHandle, nullptr);
+    EXPECT_EQ(check->multiHandle, nullptr);
+}
+
 TEST_F(UpdateCheckLive, OnlyHttpsAddressesAreFetched) {
     LoopbackHttpServer plain;
     plain.SetDefault({200, "0.7\n"});
@@ -214,10 +238,7 @@ TEST_F(UpdateCheckLive, GameModulesCannotMoveTheUpdateAddress) {
 
 TEST_F(UpdateCheckLive, StalledServerNeverHoldsAFrameAndShutdownCancelsIt) {
     LoopbackHttpServer server(Tls::On);
-    ScriptedAnswer stalled{200, "0.7\n"};
-    stalled.delayMs = 20000;
-    server.SetDefault(stalled);
-    Start(server.Url("/version.txt"));
+    StartHeld(server, 20000);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
         CL_UpdatePoll();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/amiga/dos.h"
+#include "platform/amiga/dos_stub.h"
 #include "platform/amiga/exec_stub.h"
-#include "platform/amiga/volumes.h"
+#include "platform/amiga/volumes_stub.h"
 #include "tests/common/temp_dir.h"
 
 namespace velkarn_test {

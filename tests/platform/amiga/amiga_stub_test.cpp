@@ -2,7 +2,6 @@
 // SystemTags' two commands, Exec's pointer-wide tag data and the call log.
 
 #include <gtest/gtest.h>
-#include "platform/amiga/exec_stub.h"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/amiga/dos_stub.h"
+#include "platform/amiga/exec_stub.h"
 #include "platform/amiga/utility.h"
+#include "platform/amiga/volumes_stub.h"
 #include "tests/platform/amiga/amiga_root.h"
 
 using velkarn_test::AmigaRoot;

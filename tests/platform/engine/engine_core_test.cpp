@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "platform/engine/sys.h"
 #include "tests/common/child_process.h"

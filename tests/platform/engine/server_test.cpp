@@ -8,6 +8,7 @@
 
 #include "game/ladder/ladder_local.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/server.h"
 #include "platform/engine/sys.h"
 #include "tests/common/child_process.h"

@@ -10,6 +10,7 @@
 
 #include "platform/engine/glimp.h"
 #include "platform/engine/qcommon.h"
+#include "platform/engine/tr_local.h"
 #include "platform/sdl2/os4_video.h"
 #include "port/sdl_gl/amigagl_hooks.h"
 #include "tests/common/console_capture.h"
@@ -46,6 +47,7 @@ protected:
         ASSERT_NE(nullptr, OpenGles(OGLES2STUB_BACKEND_MESA));
         AmigaGL_ResetContexts();
         Cvar_Shutdown();
+        R_RegisterCvars();  // as the renderer's start does before it opens the window
     }
     void TearDown() override {
         GLimp_Shutdown();
@@ -71,6 +73,7 @@ TEST_F(Glimp, DefaultWindowIs1280By720) {
 TEST_F(Glimp, FramesReachTheScreenAndTheScreenshotShowsThem) {
     Cvar_SetString("r_customwidth", "320");
     Cvar_SetString("r_customheight", "200");
+    R_RegisterCvars();  // the sizes are latched: they apply at the renderer's next start
     ASSERT_EQ(1, GLimp_Init());
     velkarn_test::TempDir dir;
     std::string path = dir.Path() + "/shot.png";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/amiga/exec_stub.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/vm_local.h"
 #include "port/engine_shims/engine_shims.h"
 #include "tests/common/child_process.h"

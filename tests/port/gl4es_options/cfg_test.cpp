@@ -2,10 +2,12 @@
 // edge cases, the older layout, and files and roots that are not as they should be.
 
 #include <unistd.h>
-#include "platform/amiga/exec_stub.h"
 
 #include <cstring>
 
+#include "platform/amiga/dos_stub.h"
+#include "platform/amiga/exec_stub.h"
+#include "platform/amiga/volumes_stub.h"
 #include "tests/port/gl4es_options/golden_default_cfg.h"
 #include "tests/port/gl4es_options/options_fixture.h"
 

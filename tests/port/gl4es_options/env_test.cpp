@@ -254,6 +254,16 @@ TEST_F(Push, TraceLinesFollowTheDebugSwitch) {
     EXPECT_EQ(child.output, expected);
 }
 
+TEST_F(Push, OnlyEgldebugAtOneTurnsTheTraceSwitchOn) {
+    for (const char *value : {"2", "-1", "0"}) {
+        VantelOptions_ResetForTests();
+        WriteConfig(std::string(kGoldenDefaultFile) + "egldebug " + value + "\n");
+        initialyzeENV_gl4es();
+        initialyzeENV_gl4es();
+        EXPECT_EQ(vantel_debug, 0) << value;
+    }
+}
+
 TEST_F(Push, OneValueWritersWriteOnlyTheirFile) {
     WriteConfig(kGoldenDefaultFile);
     saveENV_LIBGL_FB_3();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl4es/gl4es.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "port/gl4es_options/vantel_options.h"
 #include "tests/platform/amiga/amiga_root.h"
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/amiga/graphics.h"
+#include "platform/amiga/graphics_stub.h"
 #include "platform/gl4es/gl4es_gl.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/ogles2/intuition_window.h"
+#include "platform/sdl2/os4_video_stub.h"
 #include "port/sdl_gl/amigagl_hooks.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl4es/gl4es_stub.h"
 #include "port/gl4es_options/vantel_debug.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/amiga/exec.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/gl4es/glstate.h"
 #include "platform/ogles2/ogles2_stub.h"
 #include "port/vantel/agl_gl4es.h"

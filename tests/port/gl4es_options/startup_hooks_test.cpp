@@ -1,15 +1,20 @@
-// gl4es's start-up and shutdown with the port's steps: each scenario runs in a child process (the
-// loader keeps process-wide state), which prints its counters after the hooks' own output.
+// The port's steps in gl4es's start-up and shutdown, run through gl4es's hooks: each scenario runs
+// in a child process (the loader keeps process-wide state), which prints its counters after the
+// hooks' own output.
 
 #include <gtest/gtest.h>
-#include "platform/amiga/exec_stub.h"
 
 #include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "platform/amiga/dos_stub.h"
+#include "platform/amiga/exec_stub.h"
+#include "platform/amiga/volumes_stub.h"
 #include "platform/gl4es/gl4es.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/ogles2/ogles2_stub.h"
+#include "port/gl4es_options/gl4es_hooks.h"
 #include "tests/common/child_process.h"
 #include "tests/platform/amiga/amiga_root.h"
 #include "tests/port/gl4es_options/golden_default_cfg.h"
@@ -162,6 +167,33 @@ TEST_F(Gl4esStartup, WithoutNopsaTheArchiveIsLoadedAndSavedAgain) {
     EXPECT_EQ(o.atExit["saves"], 1);
     EXPECT_NE(Archive(), "archive");
     EXPECT_NE(Archive(), "<none>");
+}
+
+TEST_F(Gl4esStartup, OnlyTheExactValuesTurnTheBannerOnAndTheArchiveAway) {
+    // LIBGL_NOBANNER counts only at 0 and LIBGL_NOPSA only at 1: any other value, 2 among them,
+    // leaves the start-up silent or the archive in place.
+    const struct {
+        const char *lines;
+        bool banner;          // the start-up prints gl4es's own lines, and nothing before them
+        const char *archive;  // the archive file after the run
+        int loads, saves;
+    } cases[] = {
+        {"LIBGL_NOBANNER 2\n", false, "<none>", 0, 0},
+        {"LIBGL_NOBANNER 0\nLIBGL_NOPSA 2\n", true, "gl4es stand-in shader archive\n", 1, 1},
+    };
+    for (const auto &c : cases) {
+        WriteConfig(c.lines);
+        WriteArchive();
+        Outcome o = Run();
+        if (c.banner) {
+            EXPECT_EQ(o.startOutput.rfind("LIBGL: gl4es host stand-in starting\n", 0), 0u) << o.startOutput;
+        } else {
+            EXPECT_EQ(o.startOutput, "") << c.lines;
+        }
+        EXPECT_EQ(Archive(), c.archive) << c.lines;
+        EXPECT_EQ(o.atStart["loads"], c.loads) << c.lines;
+        EXPECT_EQ(o.atExit["saves"], c.saves) << c.lines;
+    }
 }
 
 TEST_F(Gl4esStartup, AQuietVariableAlreadySetSilencesOnlyTheKit) {

@@ -10,6 +10,8 @@
 //   is mapped; an unknown volume fails with ENOENT; any other path passes unchanged;
 // - getenv looks at the process environment first (AmigaOS local variables), then at the file
 //   ENV:NAME (global variables).
+// Nothing here exists on AmigaOS, where volumes are the system's own: only the stand-ins and the
+// tests include this header, the system's code never does.
 #pragma once
 
 #include <sys/types.h>

@@ -1,0 +1,443 @@
+// ahi.device stand-in: the mixer (player calls in audio time, channels into 16-bit stereo, the
+// channel-information effect) and its outputs: SDL2's audio, an offline WAV render
+// (VELKARN_AHI_WAV=FILE) and, when no audio device opens, a silent render paced in real time.
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/amiga/ahi_internal.h"
+#include "platform/amiga/exec_stub.h"
+
+namespace ahi {
+namespace {
+
+thread_local Ctrl *mixing = nullptr;
+// The control whose render owns the WAV file: one at a time.
+Ctrl *wavOwner = nullptr;
+
+constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 36;
+// How long an offline render waits for the program after a hook signalled it.
+constexpr auto kSignalGrace = std::chrono::milliseconds(200);
+
+bool Silent(const Segment &segment) { return segment.sound == AHI_NOSOUND || segment.length == 0; }
+
+uint64_t Step(const Ctrl *c, uint32 freq) { return (static_cast<uint64_t>(freq) << 32) / c->mixFreq; }
+
+// The current sound has played to its end: queued settings take over, or the sound repeats.
+void EndOfSound(Channel &ch) {
+    if (ch.freqQueued) {
+        ch.freq = ch.nextFreq;
+        ch.freqQueued = false;
+    }
+    if (ch.volumeQueued) {
+        ch.volume = ch.nextVolume;
+        ch.pan = ch.nextPan;
+        ch.volumeQueued = false;
+    }
+    if (ch.queued) {
+        ch.current = ch.next;
+        ch.queued = false;
+    }
+}
+
+void ReadFrame(const Sound &sound, uint32 index, int32_t &left, int32_t &right) {
+    const uint8_t *d = sound.data;
+    int16_t pair[2];
+    switch (sound.sampleType) {
+    case AHIST_M8S: left = right = static_cast<int8_t>(d[index]) * 256; break;
+    case AHIST_S8S:
+        left = static_cast<int8_t>(d[2 * index]) * 256;
+        right = static_cast<int8_t>(d[2 * index + 1]) * 256;
+        break;
+    case AHIST_M16S:
+        memcpy(pair, d + 2 * size_t{index}, 2);
+        left = right = pair[0];
+        break;
+    default:
+        memcpy(pair, d + 4 * size_t{index}, 4);
+        left = pair[0];
+        right = pair[1];
+        break;
+    }
+}
+
+void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
+    Channel &ch = c->channels[number];
+    uint64_t step = Step(c, ch.freq);
+    for (uint32 i = 0; i < frames;) {
+        if (Silent(ch.current)) {
+            if (!ch.queued) {
+                return;
+            }
+            // Nothing plays, so the queued sound's turn is now.
+            EndOfSound(ch);
+            ch.position = 0;
+            step = Step(c, ch.freq);
+            continue;
+        }
+        if ((ch.position >> 32) >= ch.current.length) {
+            ch.position -= static_cast<uint64_t>(ch.current.length) << 32;
+            EndOfSound(ch);
+            step = Step(c, ch.freq);
+            if (Silent(ch.current)) {
+                ch.position = 0;
+            }
+            continue;
+        }
+        const Sound &sound = c->sounds[ch.current.sound];
+        if (!sound.loaded) {
+            Violation("mixer: channel " + std::to_string(number) + " plays sound " +
+                      std::to_string(ch.current.sound) + ", which is not loaded");
+            ch.current = Segment{};
+            ch.queued = false;
+            return;
+        }
+        uint32 index = ch.current.first + static_cast<uint32>(ch.current.step * static_cast<int64_t>(ch.position >> 32));
+        int32_t left, right;
+        ReadFrame(sound, index, left, right);
+        int64_t pan = std::clamp<int64_t>(ch.pan, 0, 0x10000);
+        int64_t gainLeft = (static_cast<int64_t>(ch.volume) * (0x10000 - pan)) >> 16;
+        int64_t gainRight = (static_cast<int64_t>(ch.volume) * pan) >> 16;
+        acc[2 * i] += (left * gainLeft) >> 16;
+        acc[2 * i + 1] += (right * gainRight) >> 16;
+        ch.position += step;
+        i++;
+    }
+}
+
+void Render(Ctrl *c, int16_t *out, uint32 frames) {
+    thread_local std::vector<int64_t> acc;
+    acc.assign(2 * size_t{frames}, 0);
+    for (size_t n = 0; n < c->channels.size(); n++) {
+        RenderChannel(c, n, acc.data(), frames);
+    }
+    for (size_t i = 0; i < 2 * size_t{frames}; i++) {
+        out[i] = static_cast<int16_t>(std::clamp<int64_t>(acc[i], -32768, 32767));
+    }
+}
+
+// The frame a channel plays next, as the channel-information effect reports it.
+uint32 PlayOffset(const Channel &ch) {
+    if (Silent(ch.current)) {
+        return 0;
+    }
+    uint64_t played = ch.position >> 32;
+    if (played >= ch.current.length) {
+        const Segment &next = ch.queued ? ch.next : ch.current;
+        return next.first;
+    }
+    return ch.current.first + static_cast<uint32>(ch.current.step * static_cast<int64_t>(played));
+}
+
+void ReportChannels(Ctrl *c) {
+    AHIEffChannelInfo *info = c->channelInfo;
+    uint32 *offsets = info->ahieci_Offset;
+    size_t count = std::min<size_t>(info->ahieci_Channels, c->channels.size());
+    for (size_t i = 0; i < count; i++) {
+        offsets[i] = PlayOffset(c->channels[i]);
+    }
+    LogHookEvent(c, AHISTUB_EFFECTHOOK, count ? offsets[0] : 0);
+    info->ahieci_Func->h_Entry(info->ahieci_Func, &c->pub, info);
+}
+
+// Mixes up to the end of the current pass (starting one, with its player call, when none is
+// open) and at most frames; returns the frames mixed.
+uint32 MixStep(Ctrl *c, int16_t *out, uint32 frames) {
+    bool player = c->player && c->playerFreq;
+    if (c->passLeft == 0) {
+        if (player && c->frames >= c->nextHookFrame) {
+            LogHookEvent(c, AHISTUB_PLAYERHOOK, static_cast<int64_t>(c->hookCalls));
+            c->hookCalls++;
+            c->nextHookFrame = static_cast<uint64_t>(
+                (static_cast<unsigned __int128>(c->hookCalls) * c->mixFreq << 16) / c->playerFreq);
+            c->player->h_Entry(c->player, &c->pub, nullptr);
+        }
+        uint64_t left = c->passFrames;
+        if (player) {
+            left = std::min<uint64_t>(left, c->nextHookFrame - c->frames);
+        }
+        c->passLeft = static_cast<uint32>(left);
+    }
+    uint32 n = std::min(c->passLeft, frames);
+    Render(c, out, n);
+    c->frames += n;
+    c->passLeft -= n;
+    if (c->passLeft == 0 && c->channelInfo) {
+        ReportChannels(c);
+    }
+    return n;
+}
+
+// ---- WAV file ----
+
+void Put32(uint8_t *p, uint32 v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool WriteAll(int fd, const void *data, size_t size, off_t at) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    while (size > 0) {
+        ssize_t n = pwrite(fd, p, size, at);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+void WriteHeader(const Ctrl *c) {
+    uint8_t h[44];
+    uint32 data = static_cast<uint32>(c->wavBytes);
+    memcpy(h, "RIFF", 4);
+    Put32(h + 4, 36 + data);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    Put32(h + 16, 16);
+    h[20] = 1;  // PCM
+    h[21] = 0;
+    h[22] = 2;  // channels
+    h[23] = 0;
+    Put32(h + 24, c->mixFreq);
+    Put32(h + 28, c->mixFreq * 4);
+    h[32] = 4;  // bytes per frame
+    h[33] = 0;
+    h[34] = 16;  // bits
+    h[35] = 0;
+    memcpy(h + 36, "data", 4);
+    Put32(h + 40, data);
+    WriteAll(c->wavFd, h, sizeof h, 0);
+}
+
+// ---- Renders on a thread of the stand-in's own ----
+
+void RenderLoop(Ctrl *c, bool realTime) {
+    std::vector<int16_t> buffer;
+    auto start = std::chrono::steady_clock::now();
+    uint64_t startFrames;
+    uint32 mixFreq;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        startFrames = c->frames;
+        mixFreq = c->mixFreq;
+        buffer.resize(2 * size_t{c->passFrames});
+    }
+    while (!c->stop) {
+        uint64_t signalsBefore = AmigaStub_SignalsSentByThread();
+        uint64_t callsBefore = c->programCalls;
+        uint64_t frames;
+        {
+            std::lock_guard<std::recursive_mutex> hold(Lock());
+            if (c->stop) {
+                break;
+            }
+            mixing = c;
+            uint32 n = MixStep(c, buffer.data(), static_cast<uint32>(buffer.size() / 2));
+            mixing = nullptr;
+            frames = c->frames;
+            if (c->wavFd >= 0 && c->wavBytes + 4 * uint64_t{n} <= kWavDataLimit &&
+                WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
+                c->wavBytes += 4 * uint64_t{n};
+            }
+        }
+        std::unique_lock<std::mutex> pace(c->paceLock);
+        if (realTime) {
+            auto due = start + std::chrono::microseconds((frames - startFrames) * 1000000 / mixFreq);
+            c->paceChanged.wait_until(pace, due, [c] { return c->stop.load(); });
+        } else if (AmigaStub_SignalsSentByThread() != signalsBefore) {
+            c->paceChanged.wait_for(pace, kSignalGrace,
+                                    [c, callsBefore] { return c->stop.load() || c->programCalls != callsBefore; });
+        }
+    }
+}
+
+void SdlCallback(void *userdata, Uint8 *stream, int length) {
+    auto *c = static_cast<Ctrl *>(userdata);
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (c->stop || !c->playing) {
+        memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
+    mixing = c;
+    auto *out = reinterpret_cast<int16_t *>(stream);
+    uint32 frames = static_cast<uint32>(length) / 4;
+    for (uint32 done = 0; done < frames;) {
+        done += MixStep(c, out + 2 * size_t{done}, frames - done);
+    }
+    mixing = nullptr;
+}
+
+// Ends what a stop left running: the render thread, the SDL device. Not on the mixer.
+void ReleaseOutput(Ctrl *c) {
+    std::thread thread;
+    uint32_t device;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        thread = std::move(c->thread);
+        device = c->sdlDevice;
+        c->sdlDevice = 0;
+    }
+    if (thread.joinable()) {
+        thread.join();
+    }
+    if (device) {
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void WakeRender(Ctrl *c) {
+    { std::lock_guard<std::mutex> pace(c->paceLock); }
+    c->paceChanged.notify_all();
+}
+
+// A program that ends without AHI_FreeAudio still leaves a WAV file whose sizes are right.
+void FinishWavsAtExit() {
+    if (mixing) {
+        return;  // exit from a hook: the render cannot wait for itself
+    }
+    for (Ctrl *c : LiveCtrls()) {
+        bool writing;
+        {
+            std::lock_guard<std::recursive_mutex> hold(Lock());
+            writing = c->wavFd >= 0;
+        }
+        if (writing) {
+            StopOutput(c);
+            FinishOutput(c);
+        }
+    }
+}
+
+}  // namespace
+
+bool OnMixer() { return mixing != nullptr; }
+
+void Mix(Ctrl *ctrl, int16_t *out, uint32 frames) {
+    Ctrl *previous = mixing;
+    mixing = ctrl;
+    for (uint32 done = 0; done < frames;) {
+        done += MixStep(ctrl, out + 2 * size_t{done}, frames - done);
+    }
+    mixing = previous;
+}
+
+uint32 StartOutput(Ctrl *c) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        if (c->playing) {
+            return AHIE_OK;
+        }
+        if (OnMixer()) {
+            Violation("AHI_ControlAudio: playback started from a hook");
+            return AHIE_UNKNOWN;
+        }
+    }
+    ReleaseOutput(c);
+    const char *wav = getenv("VELKARN_AHI_WAV");
+    if (wav && *wav) {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        if (!wavOwner || wavOwner == c) {
+            if (c->wavFd < 0) {
+                c->wavFd = open(wav, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (c->wavFd < 0) {
+                    fprintf(stderr, "ahi.device: cannot write %s\n", wav);
+                    return AHIE_UNKNOWN;
+                }
+                c->wavBytes = 0;
+                WriteHeader(c);
+                static bool finishAtExit = (atexit(FinishWavsAtExit), true);
+                (void)finishAtExit;
+            }
+            wavOwner = c;
+        }
+        c->stop = false;
+        c->playing = true;
+        c->output = Output::Wav;
+        c->thread = std::thread(RenderLoop, c, false);
+        return AHIE_OK;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        c->stop = false;
+        c->playing = true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = static_cast<int>(c->mixFreq);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = SdlCallback;
+        want.userdata = c;
+        SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device) {
+            {
+                std::lock_guard<std::recursive_mutex> hold(Lock());
+                c->sdlDevice = device;
+                c->output = Output::Sdl;
+                NoteSdlOpen();
+            }
+            SDL_PauseAudioDevice(device, 0);
+            return AHIE_OK;
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // A host without sound still runs the program: the hooks keep their pace, nobody hears it.
+    fprintf(stderr, "ahi.device: no audio output (%s), playing silently\n", SDL_GetError());
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    c->output = Output::Silent;
+    c->thread = std::thread(RenderLoop, c, true);
+    return AHIE_OK;
+}
+
+uint32 StopOutput(Ctrl *c) {
+    Output output;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Lock());
+        if (!c->playing) {
+            return AHIE_OK;
+        }
+        c->playing = false;
+        c->stop = true;
+        output = c->output;
+        c->output = Output::None;
+    }
+    WakeRender(c);
+    if (OnMixer()) {
+        return AHIE_OK;  // a hook stopped its own output: the rest ends at the next call from the program
+    }
+    ReleaseOutput(c);
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (output == Output::Wav && c->wavFd >= 0) {
+        WriteHeader(c);
+    }
+    return AHIE_OK;
+}
+
+void FinishOutput(Ctrl *c) {
+    ReleaseOutput(c);
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    if (c->wavFd >= 0) {
+        WriteHeader(c);
+        close(c->wavFd);
+        c->wavFd = -1;
+        NoteWavFinished();
+    }
+    if (wavOwner == c) {
+        wavOwner = nullptr;
+    }
+}
+
+}  // namespace ahi
