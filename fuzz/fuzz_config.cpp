@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/amiga/exec_stub.h"
-#include "platform/amiga/volumes.h"
+#include "platform/amiga/volumes_stub.h"
 #include "port/gl4es_options/vantel_options.h"
 
 using namespace velkarn_fuzz;

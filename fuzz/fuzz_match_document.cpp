@@ -19,6 +19,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/ladder/ladder_local.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/vm.h"
 
 using namespace velkarn_fuzz;

@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/ladder/ladder.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 
 using namespace velkarn_fuzz;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_stub.h"
 #include "platform/engine/qcommon.h"
 #include "tests/common/temp_dir.h"
 
@@ -99,8 +100,8 @@ std::string StartServer() {
     Cvar_SetString("fs_homepath", home.c_str());
     std::string noCertificates = ScratchFolder() + "/no-certificates.pem";
     FUZZ_CHECK(WriteFile(noCertificates, ""), "the certificate file can be written");
-    Cvar_Get("net_caFile", "", CVAR_INIT | CVAR_PROTECTED);
-    Cvar_SetString("net_caFile", noCertificates.c_str());
+    setenv("SSL_CERT_FILE", noCertificates.c_str(), 1);
+    setenv("SSL_CERT_DIR", ScratchFolder().c_str(), 1);
     CaptureConsole();
     SV_InitModule();
     return home + "/telemetry/outbox";

@@ -40,8 +40,8 @@ const std::string &ScratchFolder();
 
 // The server side as the engine starts it, on a home folder of this process: the ladder's settings
 // registered, the uploader initialised with reporting off, the console captured. Returns the spool
-// folder. Uploads trust an empty certificate file: reading the system's certificates at every
-// start of the uploader would cost more than the rest of a run.
+// folder. The system's certificates are an empty file here: reading the real ones at every start
+// of the uploader would cost more than the rest of a run.
 std::string StartServer();
 // A ladder address that no transfer reaches: libcurl refuses its scheme at once, without the
 // network, so an upload fails in its first frame.

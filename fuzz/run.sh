@@ -19,6 +19,11 @@ if [ ${#harnesses[@]} -eq 0 ]; then
 fi
 
 export CC=clang CXX=clang++
+# The harnesses' scratch folders on a memory file system where there is one: the spool flushes
+# every report to disk, which would cost more than the rest of a run.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELKARN_FUZZ=ON -DVELKARN_TESTS=OFF -DVELKARN_BENCH=OFF > /dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" > /dev/null
