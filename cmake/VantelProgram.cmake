@@ -31,7 +31,7 @@ function(vantel_program_kit)
   set(VANTEL_PC_LIBDIR ${PROJECT_BINARY_DIR})
   # A sanitized tree's archives need the sanitizers' runtimes in the program too.
   set(VANTEL_PC_EXTRA "")
-  if(VELKARN_SANITIZE)
+  if(VELKARN_SANITIZE OR VELKARN_FUZZ)
     set(VANTEL_PC_EXTRA "-fsanitize=address,undefined")
   endif()
   set(VANTEL_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/port/vantel/include)

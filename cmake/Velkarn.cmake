@@ -6,6 +6,16 @@ if(VELKARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The harnesses' build: every library carries libFuzzer's coverage hooks; only the harnesses link
+# libFuzzer's main.
+if(VELKARN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELKARN_FUZZ needs clang: CC=clang CXX=clang++ cmake -DVELKARN_FUZZ=ON ...")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 set_property(GLOBAL PROPERTY VELKARN_SYSTEM_LIBS "")
 

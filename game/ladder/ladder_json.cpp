@@ -94,7 +94,7 @@ struct EscapeTable {
             size[c] = c < 0x20 ? 6 : 1;
         }
         size[0] = 0;
-        size['"'] = size['\\'] = 2;
+        size[uint8_t{'"'}] = size[uint8_t{'\\'}] = 2;
         size[0x08] = size[0x0C] = size[0x0A] = size[0x0D] = size[0x09] = 2;
     }
 };

@@ -70,7 +70,7 @@ bool LookUpIPv4(const char *node, unsigned char address[4]) {
 extern "C" {
 
 int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints,
-                struct addrinfo **res) noexcept {
+                struct addrinfo **res) {
     if (!res) {
         return 1;
     }
@@ -127,7 +127,7 @@ void freeaddrinfo(struct addrinfo *info) noexcept {
 }
 
 int getnameinfo(const struct sockaddr *address, socklen_t addressLength, char *host, socklen_t hostLength,
-                char *, socklen_t, int) noexcept {
+                char *, socklen_t, int) {
     if (!host || hostLength == 0) {
         return 0;
     }

@@ -62,6 +62,9 @@ void VM_PlaceCompiledCode(vm_t *vm, const vmCompiledOutput_t *output) {
     if (d) {
         memcpy(block + sizeof(header), output->constants, 4 * d);
     }
+    // The PowerPC fetches instructions through its own cache: the words just written still sit in
+    // the data cache, and the instruction cache may hold what the block's memory held before.
+    IExec->CacheClearE(block, size, CACRF_ClearD | CACRF_ClearI);
 
     vm->destroy = VM_FreeCompiledCode;
     vm->compiled = 1;

@@ -141,7 +141,7 @@ TEST_F(DocumentTest, EmptyRecordHasEveryMemberInOrder) {
     ASSERT_EQ(doc["players"].size(), 1u);
     EXPECT_EQ(doc["players"][0].size(), 43u);
     EXPECT_EQ(doc["players"][0]["name"], "");
-    EXPECT_EQ(doc["players"][0]["lapTimes"], json::array());
+    EXPECT_EQ(doc["players"][0]["lapTimes"], ordered_json::array());
     EXPECT_EQ(doc["players"][0]["teamName"], "free");
 }
 

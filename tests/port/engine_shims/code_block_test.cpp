@@ -86,6 +86,8 @@ TEST_F(CodeBlock, LaysOutHeaderConstantsAndInstructionsInOneExactBlock) {
         SCOPED_TRACE(testing::Message() << "N " << c.n << ", D " << c.d);
         Module("cgame", c.code);
         AmigaStub_ResetExec();
+        AmigaStub_ResetExecIO();
+        AmigaStub_ClearCallLog();
         ConsoleCapture console;
         vm_t *vm = VM_Create("cgame", NoSystemCalls, VMI_COMPILED);
         ASSERT_NE(vm, nullptr);
@@ -123,6 +125,21 @@ TEST_F(CodeBlock, LaysOutHeaderConstantsAndInstructionsInOneExactBlock) {
             word += (c.code[i] & 3) + 1;
         }
         EXPECT_EQ(word, 7 + c.d + c.n);
+
+        // The whole block is made coherent once, after it was taken and written.
+        APTR clearedAddress = nullptr;
+        uint32 clearedLength = 0, caches = 0;
+        AmigaStub_LastCacheClear(&clearedAddress, &clearedLength, &caches);
+        EXPECT_EQ(AmigaStub_ExecIOCounters()->cacheClears, 1);
+        EXPECT_EQ(clearedAddress, static_cast<APTR>(vm->codeBase));
+        EXPECT_EQ(clearedLength, static_cast<uint32>(size));
+        EXPECT_EQ(caches, CACRF_ClearD | CACRF_ClearI);
+        std::vector<std::string> calls;
+        for (int i = 0; i < AmigaStub_CallLogCount(); i++) {
+            calls.push_back(AmigaStub_CallLogLine(i));
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"AllocVec " + std::to_string(size),
+                                                   "CacheClearE " + std::to_string(size)}));
 
         char expected[160];
         snprintf(expected, sizeof(expected), "VM file cgame compiled to %i bytes of code (%p - %p)\n", size,
@@ -232,9 +249,9 @@ vm_t compiling;
 int liveAtStart;
 void ReportDrop(const char *) {
     const AmigaExecCounters *exec = AmigaStub_ExecCounters();
-    printf("record: block %s, compiled %d, hook %s; exec: live %d, frees %d, bad %d\n",
+    printf("record: block %s, compiled %d, hook %s; exec: live %d, frees %d, bad %d, cache clears %d\n",
            compiling.codeBase ? "set" : "none", compiling.compiled, compiling.destroy ? "set" : "none",
-           exec->liveBlocks - liveAtStart, exec->frees, exec->badFrees);
+           exec->liveBlocks - liveAtStart, exec->frees, exec->badFrees, AmigaStub_ExecIOCounters()->cacheClears);
     fflush(stdout);
     _exit(0);
 }
@@ -244,6 +261,7 @@ void CompileInChild(const std::vector<unsigned char> &code, int failAllocation, 
     auto result = velkarn_test::RunInChild([&] {
         Com_SetDropHandler(ReportDrop);
         AmigaStub_ResetExec();
+        AmigaStub_ResetExecIO();
         liveAtStart = AmigaStub_ExecCounters()->liveBlocks;
         Q_strncpyz(compiling.name, "qagame", sizeof(compiling.name));
         compiling.dataMask = 0xff;
@@ -262,14 +280,14 @@ TEST(CodeBlockErrors, AFailedCompilationKeepsNoBlock) {
     std::string output;
     CompileInChild({1, 2}, 1, &output);
     EXPECT_NE(output.find("ERROR: vm_powerpc compiler error: Not enough memory\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("record: block none, compiled 0, hook none; exec: live 0, frees 0, bad 0"), std::string::npos)
+    EXPECT_NE(output.find("record: block none, compiled 0, hook none; exec: live 0, frees 0, bad 0, cache clears 0"), std::string::npos)
         << output;
 
     // An error after the block was taken gives it back before it ends the compilation.
     CompileInChild({1, 0xFF, 2}, 0, &output);
     EXPECT_NE(output.find("ERROR: vm_powerpc compiler error: No instruction to jump to\n"), std::string::npos)
         << output;
-    EXPECT_NE(output.find("record: block none, compiled 0, hook none; exec: live 0, frees 1, bad 0"), std::string::npos)
+    EXPECT_NE(output.find("record: block none, compiled 0, hook none; exec: live 0, frees 1, bad 0, cache clears 0"), std::string::npos)
         << output;
 }
 

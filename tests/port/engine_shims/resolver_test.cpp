@@ -8,10 +8,56 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The C library answers AF_INET look-ups with 4-byte addresses only, so a host entry of another
+// length comes from here: names under ".length-N.test" resolve to an AF_INET entry of N bytes
+// (10.0.0.1 and zeros after it); every other name goes to the C library.
+namespace {
+
+typedef int (*gethostbyname_r_t)(const char *, struct hostent *, char *, size_t, struct hostent **, int *);
+
+bool FakeLength(const char *name, int *length) {
+    const char *suffix = strstr(name, ".length-");
+    return suffix && sscanf(suffix, ".length-%d.test", length) == 1 && *length >= 0 && *length <= 32;
+}
+
+}  // namespace
+
+extern "C" int gethostbyname_r(const char *name, struct hostent *entry, char *buffer, size_t size,
+                               struct hostent **result, int *hostError) {
+    int length = 0;
+    if (!FakeLength(name, &length)) {
+        static gethostbyname_r_t real = reinterpret_cast<gethostbyname_r_t>(dlsym(RTLD_NEXT, "gethostbyname_r"));
+        return real(name, entry, buffer, size, result, hostError);
+    }
+    struct Layout {
+        char *list[2];
+        unsigned char address[32];
+    };
+    if (size < sizeof(Layout)) {
+        *result = nullptr;
+        return ERANGE;
+    }
+    Layout *layout = reinterpret_cast<Layout *>(buffer);
+    memset(layout, 0, sizeof(Layout));
+    const unsigned char first[4] = {10, 0, 0, 1};
+    memcpy(layout->address, first, 4);
+    layout->list[0] = reinterpret_cast<char *>(layout->address);
+    memset(entry, 0, sizeof(*entry));
+    entry->h_name = const_cast<char *>(name);
+    entry->h_aliases = layout->list + 1;
+    entry->h_addrtype = AF_INET;
+    entry->h_length = length;
+    entry->h_addr_list = layout->list;
+    *result = entry;
+    *hostError = 0;
+    return 0;
+}
 
 namespace {
 
@@ -105,6 +151,20 @@ TEST(Resolver, FailuresLeaveNoResult) {
         EXPECT_EQ(result, nullptr);
     }
     freeaddrinfo(nullptr);
+}
+
+TEST(Resolver, RefusesAnIPv4EntryWhoseAddressIsNotFourBytes) {
+    struct addrinfo *result = nullptr;
+    ASSERT_EQ(getaddrinfo("host.length-4.test", nullptr, nullptr, &result), 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(reinterpret_cast<const sockaddr_in *>(result->ai_addr)->sin_addr.s_addr, htonl(0x0a000001));
+    freeaddrinfo(result);
+
+    for (const char *node : {"host.length-0.test", "host.length-3.test", "host.length-5.test", "host.length-16.test"}) {
+        result = reinterpret_cast<struct addrinfo *>(1);
+        EXPECT_EQ(getaddrinfo(node, "80", nullptr, &result), 1) << node;
+        EXPECT_EQ(result, nullptr) << node;
+    }
 }
 
 TEST(Resolver, AddressToTextMatchesTheCLibrarysNumericForm) {
