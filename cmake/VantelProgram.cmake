@@ -33,6 +33,10 @@ function(vantel_program_kit)
   set(VANTEL_PC_EXTRA "")
   if(VELKARN_SANITIZE OR VELKARN_FUZZ)
     set(VANTEL_PC_EXTRA "-fsanitize=address,undefined")
+    # clang's C driver leaves out the C++ half of the sanitizers' runtimes that the archives use.
+    if(CMAKE_C_COMPILER_ID STREQUAL "Clang")
+      string(APPEND VANTEL_PC_EXTRA " -fsanitize-link-c++-runtime")
+    endif()
   endif()
   set(VANTEL_PC_INCLUDEDIR ${PROJECT_SOURCE_DIR}/port/vantel/include)
   # Exec's signal calls in the form C programs make them (Wait for the break signal).
@@ -46,7 +50,7 @@ endfunction()
 function(vantel_program name source)
   set(out ${PROJECT_BINARY_DIR}/${name})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PROJECT_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PROJECT_BINARY_DIR} CC=${CMAKE_C_COMPILER}
             sh ${PROJECT_SOURCE_DIR}/scripts/cc-vantel.sh ${source} ${out}
     DEPENDS ${source} vantel vantel-host-platform vantel-host-start ${PROJECT_SOURCE_DIR}/port/vantel/include/vantel.h
             ${PROJECT_BINARY_DIR}/vantel-host.pc

@@ -15,7 +15,7 @@ shift || true
 build=build-fuzz
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(fuzz_config fuzz_version_file fuzz_spool fuzz_shader_stage fuzz_match_document)
+  harnesses=(fuzz_config fuzz_version_file fuzz_spool fuzz_shader_stage fuzz_match_document fuzz_mod_loader)
 fi
 
 export CC=clang CXX=clang++
@@ -37,6 +37,8 @@ run_one() {
                  -artifact_prefix="$build/artifacts/$harness-")
   # A match record is larger than libFuzzer's default input limit.
   [ "$harness" = fuzz_match_document ] && options+=(-max_len=39733)
+  # Modules big enough for several patterns and samples.
+  [ "$harness" = fuzz_mod_loader ] && options+=(-max_len=20000)
   if UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/$harness" "$corpus" "${options[@]}" > "$log" 2>&1; then
     echo "$harness: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs in $seconds s, no finding"
   else
