@@ -270,10 +270,7 @@ void esCheckGLError(const char *location) {
 }
 
 void esDumpInfo(void) {
-    vantel_print_gl_string("Vendor: %s\n", GL_VENDOR);
-    vantel_print_gl_string("Renderer: %s\n", GL_RENDERER);
-    vantel_print_gl_string("Version: %s\n", GL_VERSION);
-    vantel_print_gl_string("GLSL: %s\n", GL_SHADING_LANGUAGE_VERSION);
+    vantel_print_gl_strings();
     esCheckGLError("dumpInfo");
 }
 

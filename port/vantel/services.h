@@ -71,4 +71,6 @@ void vantel_print_formatted(const char *format, va_list args, int lineEnd);
 char *vantel_read_text(const char *path);
 // One line of a GL string through IOGLES2 (format with one %s), "unknown" when there is none.
 void vantel_print_gl_string(const char *format, uint32 name);
+// The context's vendor, renderer, version and shading language lines, in that order.
+void vantel_print_gl_strings(void);
 }
