@@ -44,6 +44,13 @@ void vantel_print_gl_string(const char *format, uint32 name) {
     printf(format, vantel_text(reinterpret_cast<const char *>(text)));
 }
 
+void vantel_print_gl_strings(void) {
+    vantel_print_gl_string("Vendor: %s\n", GL_VENDOR);
+    vantel_print_gl_string("Renderer: %s\n", GL_RENDERER);
+    vantel_print_gl_string("Version: %s\n", GL_VERSION);
+    vantel_print_gl_string("GLSL: %s\n", GL_SHADING_LANGUAGE_VERSION);
+}
+
 const char *PrintCPUInfo(void) {
     uint32 family = 0, model = 0, vectorUnit = 0;
     uint32 caches[3] = {0, 0, 0};
@@ -84,10 +91,7 @@ void dumpInfo(void) {
     if (glu_debug) {
         puts("dumpInfo GLU:");
     }
-    vantel_print_gl_string("Vendor: %s\n", GL_VENDOR);
-    vantel_print_gl_string("Renderer: %s\n", GL_RENDERER);
-    vantel_print_gl_string("Version: %s\n", GL_VERSION);
-    vantel_print_gl_string("GLSL: %s\n", GL_SHADING_LANGUAGE_VERSION);
+    vantel_print_gl_strings();
     vantel_print_gl_string("Extensions: %s\n", GL_EXTENSIONS);
     printf("vantel.library 0.7.21: EGL 1.4, GLUT/GLU and ES 2 utilities on ogles2.library\n");
     // DOS's output stream and the C library's buffer are separate: keep the lines in order.

@@ -5,8 +5,6 @@
 #include "port/vantel/es_util.h"
 #include "port/vantel/window_layer.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -95,37 +93,9 @@ bool Succeeded(GLuint object, void (*getiv)(OGLES2IFace *, GLuint, GLenum, GLint
     return ok == GL_TRUE;
 }
 
-// The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
-// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
-// end position is no length (it can be the largest offset there is).
-char *ReadText(const char *path) {
-    FILE *file = path ? fopen(path, "rb") : nullptr;
-    if (!file) {
-        return nullptr;
-    }
-    char *text = nullptr;
-    struct stat status;
-    bool plain = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-    long length = plain && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-    if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-        text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-        if (text) {
-            size_t got = fread(text, 1, static_cast<size_t>(length), file);
-            if (ferror(file)) {
-                free(text);
-                text = nullptr;
-            } else {
-                text[got] = 0;
-            }
-        }
-    }
-    fclose(file);
-    return text;
-}
-
 GLuint LoadProgramFiles(const char *vertexPath, const char *fragmentPath) {
-    char *vertex = ReadText(vertexPath);
-    char *fragment = ReadText(fragmentPath);
+    char *vertex = vantel_read_text(vertexPath);
+    char *fragment = vantel_read_text(fragmentPath);
     GLuint program = 0;
     if (vertex && fragment) {
         program = esBuildProgram(vertex, fragment, vertexPath, fragmentPath);
@@ -300,10 +270,7 @@ void esCheckGLError(const char *location) {
 }
 
 void esDumpInfo(void) {
-    vantel_print_gl_string("Vendor: %s\n", GL_VENDOR);
-    vantel_print_gl_string("Renderer: %s\n", GL_RENDERER);
-    vantel_print_gl_string("Version: %s\n", GL_VERSION);
-    vantel_print_gl_string("GLSL: %s\n", GL_SHADING_LANGUAGE_VERSION);
+    vantel_print_gl_strings();
     esCheckGLError("dumpInfo");
 }
 

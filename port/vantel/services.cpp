@@ -1,10 +1,12 @@
 // The services the library's parts stand on: the AmigaOS libraries and devices they need, four
 // clocks, one line of text drawn into a bitmap, and the warning logger.
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "port/vantel/services.h"
@@ -299,6 +301,31 @@ void vantel_print_formatted(const char *format, va_list args, int lineEnd) {
         printf("%s", buffer);
     }
     fflush(stdout);
+}
+
+char *vantel_read_text(const char *path) {
+    FILE *file = path ? fopen(path, "rb") : nullptr;
+    if (!file) {
+        return nullptr;
+    }
+    char *text = nullptr;
+    struct stat status;
+    bool plain = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    long length = plain && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+        text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
+        if (text) {
+            size_t got = fread(text, 1, static_cast<size_t>(length), file);
+            if (ferror(file)) {
+                free(text);
+                text = nullptr;
+            } else {
+                text[got] = 0;
+            }
+        }
+    }
+    fclose(file);
+    return text;
 }
 
 void LogWarning(const char *format, ...) {

@@ -65,6 +65,12 @@ void vantel_trace_pairs(const char *const *labels, const long *values, int count
 // Formats into a 1,024-byte buffer (longer texts are cut to 1,023 characters), prints it, with a
 // line end when asked, and flushes standard output. A null format prints nothing.
 void vantel_print_formatted(const char *format, va_list args, int lineEnd);
+// The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
+// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
+// end position is no length (it can be the largest offset there is). The caller frees it.
+char *vantel_read_text(const char *path);
 // One line of a GL string through IOGLES2 (format with one %s), "unknown" when there is none.
 void vantel_print_gl_string(const char *format, uint32 name);
+// The context's vendor, renderer, version and shading language lines, in that order.
+void vantel_print_gl_strings(void);
 }

@@ -170,9 +170,20 @@ void *CreateContext(Tag drawTag, uintptr_t drawable, uint32_t *widthCell, uint32
     return IOGLES2->aglCreateContext2(IOGLES2, nullptr, tags);
 }
 
-[[noreturn]] void ContextFailure(const char *text) {
-    puts(text);
-    GluesFatalEnd();
+// The new context made current, or the library's end when there is none; the three trace texts
+// are each mode's own.
+void UseContext(const char *initialised, const char *missing, const char *present) {
+    if (vantel_debug) {
+        puts(initialised);
+    }
+    if (!ogles_context) {
+        puts(missing);
+        GluesFatalEnd();
+    }
+    IOGLES2->aglMakeCurrent(IOGLES2, ogles_context);
+    if (vantel_debug) {
+        puts(present);
+    }
 }
 
 bool OpenWindowed(ESContext *record, const char *title, int32_t width, int32_t height) {
@@ -199,16 +210,8 @@ bool OpenWindowed(ESContext *record, const char *title, int32_t width, int32_t h
     ogles_context = CreateContext(0x80000009, reinterpret_cast<uintptr_t>(renderBitmap), &eglContextWidth,
                                   &eglContextHeight);
     IIntuition->ActivateWindow(windowEGL);
-    if (vantel_debug) {
-        puts("WindowEsMode Initialised");
-    }
-    if (!ogles_context) {
-        ContextFailure("WindowEsMode closed, ogles_context is not present!!");
-    }
-    IOGLES2->aglMakeCurrent(IOGLES2, ogles_context);
-    if (vantel_debug) {
-        puts("WindowEsMode open, ogles_context is present!!");
-    }
+    UseContext("WindowEsMode Initialised", "WindowEsMode closed, ogles_context is not present!!",
+               "WindowEsMode open, ogles_context is present!!");
     return true;
 }
 
@@ -255,16 +258,8 @@ bool OpenFullScreen(ESContext *record, int32_t width, int32_t height) {
     ogles_context = CreateContext(0x80000001, reinterpret_cast<uintptr_t>(windowEGL),
                                   reinterpret_cast<uint32_t *>(&record->width),
                                   reinterpret_cast<uint32_t *>(&record->height));
-    if (vantel_debug) {
-        puts("FullscreenEsMode Initialised");
-    }
-    if (!ogles_context) {
-        ContextFailure("FullscreenEsMode closed, ogles_context is not present!!");
-    }
-    IOGLES2->aglMakeCurrent(IOGLES2, ogles_context);
-    if (vantel_debug) {
-        puts("FullscreeEsMode open, ogles_context is present!!");
-    }
+    UseContext("FullscreenEsMode Initialised", "FullscreenEsMode closed, ogles_context is not present!!",
+               "FullscreeEsMode open, ogles_context is present!!");
     return true;
 }
 

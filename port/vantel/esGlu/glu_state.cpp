@@ -231,30 +231,7 @@ void glutReportErrors(void) {
     }
 }
 
-char *esGluReadFile(const char *path) {
-    FILE *file = path ? fopen(path, "rb") : nullptr;
-    if (!file) {
-        return nullptr;
-    }
-    // A file whose size cannot be had fails; a short read ends the text at what was read.
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        length = ftell(file);
-    }
-    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return nullptr;
-    }
-    char *buffer = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-    if (!buffer) {
-        fclose(file);
-        return nullptr;
-    }
-    const size_t got = fread(buffer, 1, static_cast<size_t>(length), file);
-    fclose(file);
-    buffer[got] = '\0';
-    return buffer;
-}
+char *esGluReadFile(const char *path) { return vantel_read_text(path); }
 
 void esGluKeyDown(int32_t key) { es_key_table_set(key, 1); }
 void esGluKeyUp(int32_t key) { es_key_table_set(key, 0); }

@@ -212,6 +212,7 @@ TEST_F(Glut, ReadFileWholeOrNothing) {
     EXPECT_STREQ("void main() {}", buffer);
     free(buffer);
     EXPECT_EQ(nullptr, esGluReadFile((dir.Path() + "/missing").c_str()));
+    EXPECT_EQ(nullptr, esGluReadFile(dir.Path().c_str()));  // a folder opens but has no length
 }
 
 TEST_F(Glut, KeyHandlersKeepTheTable) {
