@@ -217,9 +217,9 @@ TEST_F(Glut, ReadFileWholeOrNothing) {
 
 TEST_F(Glut, KeyHandlersKeepTheTable) {
     esGluKeyDown('a');
-    EXPECT_EQ(1, key_state_table['a']);
+    EXPECT_EQ(1, key_state_table[static_cast<unsigned char>('a')]);
     esGluKeyUp('a');
-    EXPECT_EQ(0, key_state_table['a']);
+    EXPECT_EQ(0, key_state_table[static_cast<unsigned char>('a')]);
     uint8_t before[256];
     memcpy(before, key_state_table, sizeof before);
     esGluKeyDown(256);

@@ -360,7 +360,9 @@ TEST_F(ModPlayer, NoRecordFailsWithItsText) {
         {[] { FreeAudio(nullptr); }, "FreeAudio() failed\n"},
         {[] { AllocAudio(nullptr); }, "AllocAudio() failed\n"},
     };
-    for (const auto &[run, text] : cases) {
+    for (const auto &c : cases) {
+        const auto &run = c.first;
+        const auto &text = c.second;
         auto result = RunInChild([&] {
             run();
             return 0;
