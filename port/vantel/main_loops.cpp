@@ -161,9 +161,11 @@ void FullFrame(const LoopKind &kind, ESContext *record, LoopState &state, bool r
         state.frames = 0;
     }
     if (FullScreenActivated == 0 && statistics && windowEGL && renderBitmap) {
-        const double frameSeconds = frameEnd - state.frameStart;
+        // An E-clock that did not move within the frame (or stepped back) measured nothing: the
+        // texts show 0, never an infinite or negative rate.
+        const double frameSeconds = frameEnd > state.frameStart ? frameEnd - state.frameStart : 0.0;
         DrawWindowText(renderBitmap, 20, 20, kind.frameText, frameSeconds * 1000.0);
-        DrawWindowText(renderBitmap, 20, 40, kind.fpsText, 1.0 / frameSeconds);
+        DrawWindowText(renderBitmap, 20, 40, kind.fpsText, frameSeconds > 0.0 ? 1.0 / frameSeconds : 0.0);
         IGraphics->BltBitMapRastPort(renderBitmap, 0, 0, windowEGL->RPort, windowEGL->BorderLeft,
                                      windowEGL->BorderTop, static_cast<int16>(eglWinWidth),
                                      static_cast<int16>(eglWinHeight), 0xC0);

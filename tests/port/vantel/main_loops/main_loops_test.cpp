@@ -3,6 +3,7 @@
 // run ends by printing what was left open.
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,15 +13,31 @@
 #include <functional>
 #include <string>
 
+#include "platform/amiga/exec_stub.h"
 #include "platform/amiga/graphics_stub.h"
 #include "platform/amiga/intuition_stub.h"
 #include "platform/amiga/libraries_stub.h"
+#include "platform/amiga/timer_stub.h"
 #include "platform/ogles2/ogles2_stub.h"
+#include "port/gl4es_options/vantel_options.h"
 #include "port/vantel/esGlu/glu_internal.h"
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
 #include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/port/vantel/ogles2_test_library.h"
+
+// The time of day in this binary: the host's, or one a test drives.
+namespace {
+bool clockDriven;
+uint64_t drivenMicroseconds;
+}  // namespace
+extern "C" int __real_gettimeofday(struct timeval *tv, void *tz);
+extern "C" int __wrap_gettimeofday(struct timeval *tv, void *tz) {
+    if (!clockDriven) return __real_gettimeofday(tv, tz);
+    tv->tv_sec = static_cast<time_t>(drivenMicroseconds / 1000000);
+    tv->tv_usec = static_cast<suseconds_t>(drivenMicroseconds % 1000000);
+    return 0;
+}
 
 namespace {
 
@@ -167,6 +184,103 @@ TEST(EglMainLoop, TimersRedrawWithoutASwap) {
     for (size_t at = out.find("frame"); at != std::string::npos; at = out.find("frame", at + 1)) ++frames;
     EXPECT_EQ(6, frames) << out;
     EXPECT_TRUE(EndsClean(run)) << run.result.output;
+}
+
+// ---- Frame statistics (both loops) ----
+
+// Both clocks under the test: the time of day from 1000 s, the E-clock at one tick a microsecond.
+uint64_t eclockTicks;
+void DriveClocks() {
+    clockDriven = true;
+    drivenMicroseconds = 1000000000;
+    eclockTicks = 5000000;
+    AmigaStub_SetEClock(0, static_cast<uint32>(eclockTicks), 1000000);
+}
+void AdvanceClocks(uint64_t wallMicroseconds, int64_t eclockMicroseconds) {
+    drivenMicroseconds += wallMicroseconds;
+    eclockTicks += eclockMicroseconds;
+    AmigaStub_SetEClock(static_cast<uint32>(eclockTicks >> 32), static_cast<uint32>(eclockTicks), 1000000);
+}
+
+// The texts drawn into the window, printed at the end of the run.
+void ReportTexts() {
+    for (int i = 0; i < AmigaStub_CallLogCount(); ++i) {
+        if (strncmp(AmigaStub_CallLogLine(i), "PrintIText ", 11) == 0) Say("%s\n", AmigaStub_CallLogLine(i));
+    }
+}
+
+struct StatisticsCase {
+    bool glues;
+    const char *frameText;
+    const char *fpsText;
+    const char *benchmarkName;
+};
+const StatisticsCase kStatistics[] = {
+    {false, "EGL Frame msec : ", "EGL FPS: ", "EGL"},
+    {true, "GLUes Frame msec : ", "FPS on GLUes: ", "GLUes"},
+};
+
+// Every frame takes a quarter second of wall time; the frame of pass P takes 4 P milliseconds of
+// E-clock. Without timers a pass draws two frames and the second one carries the statistics.
+void FrameOfDrivenLength(ESContext *) { AdvanceClocks(250000, 4000u * static_cast<unsigned>(IntuitionStub_Pass())); }
+
+void SetUpStatistics(bool glues, esFrameFunc frame) {
+    showFPSopenglES = 1;
+    options.benchmark = 1;
+    gluActionOnClose = 0;
+    if (glues) {
+        esGluSetFrameFunc(&record, frame);
+    } else {
+        record.frameCallback = frame;
+    }
+    DriveClocks();
+    AmigaStub_ClearCallLog();
+    atexit(ReportTexts);
+}
+
+TEST(MainLoops, BenchmarkLineAndFrameTextsFollowTheDrivenClocks) {
+    for (const StatisticsCase &c : kStatistics) {
+        auto run = RunLoopScript("12 close\n", [&] { SetUpStatistics(c.glues, FrameOfDrivenLength); }, c.glues);
+        // The first frame follows the loop's start at once; 0.25 s each after it. Frame 10 passes
+        // 2 s (2.25 s over 10 frames), the count restarts with 0.25 s left over, and frame 18 passes
+        // 2 s again with 8 frames.
+        std::string expected = std::string(c.benchmarkName) + ":   10 frames rendered in 2.2500 seconds -> FPS=4.4444\n" +
+                               c.benchmarkName + ":    8 frames rendered in 2.2500 seconds -> FPS=3.5556\n";
+        for (int pass = 1; pass <= 12; ++pass) {
+            char texts[160];
+            snprintf(texts, sizeof texts, "PrintIText 20 20 %s%.2f\nPrintIText 20 40 %s%.2f\n", c.frameText, 4.0 * pass,
+                     c.fpsText, 1000.0 / (4.0 * pass));
+            expected += texts;
+        }
+        EXPECT_EQ(expected, run.Events()) << c.benchmarkName;
+        EXPECT_TRUE(EndsClean(run)) << run.result.output;
+    }
+}
+
+TEST(MainLoops, NoBenchmarkLineWithoutTheOptionAndNoTextsWithoutTheSwitch) {
+    for (const StatisticsCase &c : kStatistics) {
+        auto run = RunLoopScript("12 close\n", [&] {
+            SetUpStatistics(c.glues, FrameOfDrivenLength);
+            options.benchmark = 0;
+            showFPSopenglES = 0;
+        }, c.glues);
+        EXPECT_EQ("", run.Events()) << c.benchmarkName;
+        EXPECT_TRUE(EndsClean(run)) << run.result.output;
+    }
+}
+
+TEST(MainLoops, AFrameOfNoMeasurableTimeShowsZeroNotAnInfiniteOrNegativeRate) {
+    static int64_t eclockMove;
+    for (int64_t move : {0, -3000}) {  // an E-clock that stood still or stepped back
+        eclockMove = move;
+        for (const StatisticsCase &c : kStatistics) {
+            auto run = RunLoopScript("1 close\n", [&] {
+                SetUpStatistics(c.glues, [](ESContext *) { AdvanceClocks(250000, eclockMove); });
+            }, c.glues);
+            EXPECT_EQ(std::string("PrintIText 20 20 ") + c.frameText + "0.00\nPrintIText 20 40 " + c.fpsText + "0.00\n",
+                      run.Events()) << "E-clock moved " << move;
+        }
+    }
 }
 
 TEST(MainLoops, NothingToDrawOnIsTheLibrarysFatalEnd) {
