@@ -12,6 +12,7 @@
 #include "port/vantel/esGlu/glu_timers.h"
 #include "port/vantel/include/vantel.h"
 #include "port/vantel/services.h"
+#include "tests/common/time_of_day/time_of_day.h"
 #include "tests/port/vantel/glut/glut_test_clock.h"
 
 namespace {
@@ -22,15 +23,6 @@ std::vector<uint32_t> sleeps;
 
 }  // namespace
 
-extern "C" int __real_gettimeofday(struct timeval *tv, void *tz);
-extern "C" int __wrap_gettimeofday(struct timeval *tv, void *tz) {
-    if (!manual) {
-        return __real_gettimeofday(tv, tz);
-    }
-    tv->tv_sec = static_cast<time_t>(manualMs / 1000);
-    tv->tv_usec = static_cast<suseconds_t>((manualMs % 1000) * 1000);
-    return 0;
-}
 extern "C" int __real_usleep(useconds_t usec);
 extern "C" int __wrap_usleep(useconds_t usec) {
     if (!manual) {
@@ -44,9 +36,16 @@ namespace velkarn_test {
 void SetManualMilliseconds(uint64_t milliseconds) {
     manual = true;
     manualMs = milliseconds;
+    DriveTimeOfDayMicroseconds(manualMs * 1000);
 }
-void AdvanceManualMilliseconds(uint64_t milliseconds) { manualMs += milliseconds; }
-void UseRealTimeOfDay() { manual = false; }
+void AdvanceManualMilliseconds(uint64_t milliseconds) {
+    manualMs += milliseconds;
+    DriveTimeOfDayMicroseconds(manualMs * 1000);
+}
+void UseRealTimeOfDay() {
+    manual = false;
+    ReleaseTimeOfDay();
+}
 std::vector<uint32_t> &Sleeps() { return sleeps; }
 }  // namespace velkarn_test
 

@@ -23,21 +23,14 @@
 #include "port/vantel/esGlu/glu_internal.h"
 #include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/time_of_day/time_of_day.h"
 #include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 
 // The time of day in this binary: the host's, or one a test drives.
 namespace {
-bool clockDriven;
 uint64_t drivenMicroseconds;
 }  // namespace
-extern "C" int __real_gettimeofday(struct timeval *tv, void *tz);
-extern "C" int __wrap_gettimeofday(struct timeval *tv, void *tz) {
-    if (!clockDriven) return __real_gettimeofday(tv, tz);
-    tv->tv_sec = static_cast<time_t>(drivenMicroseconds / 1000000);
-    tv->tv_usec = static_cast<suseconds_t>(drivenMicroseconds % 1000000);
-    return 0;
-}
 
 namespace {
 
@@ -191,13 +184,14 @@ TEST(EglMainLoop, TimersRedrawWithoutASwap) {
 // Both clocks under the test: the time of day from 1000 s, the E-clock at one tick a microsecond.
 uint64_t eclockTicks;
 void DriveClocks() {
-    clockDriven = true;
     drivenMicroseconds = 1000000000;
+    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
     eclockTicks = 5000000;
     AmigaStub_SetEClock(0, static_cast<uint32>(eclockTicks), 1000000);
 }
 void AdvanceClocks(uint64_t wallMicroseconds, int64_t eclockMicroseconds) {
     drivenMicroseconds += wallMicroseconds;
+    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
     eclockTicks += eclockMicroseconds;
     AmigaStub_SetEClock(static_cast<uint32>(eclockTicks >> 32), static_cast<uint32>(eclockTicks), 1000000);
 }

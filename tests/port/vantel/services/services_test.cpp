@@ -14,19 +14,9 @@
 #include "platform/amiga/timer_stub.h"
 #include "port/gl4es_options/vantel_debug.h"
 #include "port/vantel/services.h"
+#include "tests/common/time_of_day/time_of_day.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 
-// The wall clocks in this binary read a time of day the test may set.
-namespace {
-bool clockDriven;
-timeval drivenClock;
-}  // namespace
-extern "C" int __real_gettimeofday(struct timeval *tv, void *tz);
-extern "C" int __wrap_gettimeofday(struct timeval *tv, void *tz) {
-    if (!clockDriven) return __real_gettimeofday(tv, tz);
-    *tv = drivenClock;
-    return 0;
-}
 
 namespace {
 
@@ -85,7 +75,7 @@ protected:
         AmigaStub_ResetExecIO();
         AmigaStub_ResetTimer();
         vantel_debug = glu_debug = showFPSopenglES = 0;
-        clockDriven = false;
+        velkarn_test::ReleaseTimeOfDay();
     }
     std::string Open() {
         testing::internal::CaptureStdout();
@@ -300,21 +290,20 @@ TEST_F(Resources, OpenLibraryInterfaceAndItsClose) {
 }
 
 TEST_F(Resources, ClocksFromTheEClockAndTheTimeOfDayAcrossTheirWraps) {
-    clockDriven = true;
-    drivenClock = {4294967, 295000};  // 4,294,967,295 ms: the 32-bit count's last value
+    velkarn_test::DriveTimeOfDay(4294967, 295000);  // 4,294,967,295 ms: the 32-bit count's last value
     uint32_t a = TimeMilliseconds();
     EXPECT_EQ(4294967295u, a);
-    drivenClock = {4294967, 297999};
+    velkarn_test::DriveTimeOfDay(4294967, 297999);
     uint32_t b = TimeMilliseconds();
     EXPECT_EQ(1u, b) << "wrapped";
     EXPECT_EQ(2u, b - a) << "the difference modulo 2^32 stays right";
     EXPECT_EQ(4294967297999LL, TimeMicroseconds());
     EXPECT_DOUBLE_EQ(4294967.297999, TimeSeconds());
     // A second count past 2^31 is a negative signed 32-bit number, as on the system.
-    drivenClock = {2147483648LL, 0};
+    velkarn_test::DriveTimeOfDay(2147483648LL, 0);
     EXPECT_EQ(-2147483648LL * 1000000, TimeMicroseconds());
 
-    drivenClock = {1234, 500000};
+    velkarn_test::DriveTimeOfDay(1234, 500000);
     EXPECT_EQ(nullptr, ITimer);
     EXPECT_DOUBLE_EQ(1234.5, EClockSeconds()) << "without timer.device: the system time";
     Open();
