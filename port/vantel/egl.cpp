@@ -74,9 +74,12 @@ EGLBoolean Succeed() {
 
 void RequireNewEnough() {
     if (!ogles2_new_enough) {
-        GluesFatalEnd();
+        GluesTooOldEnd();
     }
 }
+
+// Whether eglMakeCurrent last made the library's context current, not released it.
+bool contextCurrent = false;
 
 struct ConfigAnswer {
     EGLint attribute;
@@ -188,6 +191,7 @@ EGLBoolean validateSurface(EGLDisplay dpy, EGLSurface) {
 
 // Reading the error gives it back once, as EGL does.
 EGLint eglGetError(void) {
+    Enter("eglGetError");
     EGLint error = lastError;
     lastError = EGL_SUCCESS;
     return error;
@@ -227,6 +231,7 @@ EGLBoolean eglInitialize(EGLDisplay dpy, EGLint *major, EGLint *minor) {
 
 EGLBoolean eglTerminate(EGLDisplay) {
     Enter("eglTerminate");
+    GluesStopSound();
     bool hadWindow = windowEGL != nullptr;
     CloseGluesWindow();
     CloseAmigaResources();
@@ -250,7 +255,11 @@ const char *eglQueryString(EGLDisplay dpy, EGLint name) {
     }
 }
 
-void eglRecordChannelRequest(const EGLint *attrib_list) {
+}  // extern "C"
+
+namespace {
+
+void RecordChannels(const EGLint *attrib_list) {
     for (const EGLint *a = attrib_list; a && a[0] != EGL_NONE; a += 2) {
         if (a[1] == 0 || a[1] == EGL_DONT_CARE) {
             continue;
@@ -266,7 +275,19 @@ void eglRecordChannelRequest(const EGLint *attrib_list) {
     }
 }
 
-void eglRecordChannelRequest2(const EGLint *attrib_list) { eglRecordChannelRequest(attrib_list); }
+}  // namespace
+
+extern "C" {
+
+void eglRecordChannelRequest(const EGLint *attrib_list) {
+    Enter("eglRecordChannelRequest");
+    RecordChannels(attrib_list);
+}
+
+void eglRecordChannelRequest2(const EGLint *attrib_list) {
+    Enter("eglRecordChannelRequest2");
+    RecordChannels(attrib_list);
+}
 
 EGLBoolean eglGetConfigs(EGLDisplay, EGLConfig *configs, EGLint config_size, EGLint *num_config) {
     Enter("eglGetConfigs");
@@ -482,6 +503,7 @@ EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLC
         if (IOGLES2) {
             IOGLES2->aglMakeCurrent(IOGLES2, nullptr);
         }
+        contextCurrent = false;
         return Succeed();
     }
     if (IOGLES2) {
@@ -493,8 +515,10 @@ EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLC
     Trace("EGL window context initialised now..");
     RequireNewEnough();
     if (!opened || !ogles_context) {
+        contextCurrent = false;
         return Fail(EGL_BAD_ALLOC, nullptr);
     }
+    contextCurrent = true;
     gettimeofday(&es_frame_time, nullptr);
     if (vantel_debug) {
         printf("EGLDisplay dpy = 0x%08" PRIxPTR ", EGLSurface draw = 0x%08" PRIxPTR ", EGLSurface read = 0x%08" PRIxPTR
@@ -568,17 +592,17 @@ EGLBoolean eglDestroyContext(EGLDisplay, EGLContext) {
 
 EGLContext eglGetCurrentContext(void) {
     Unimplemented("eglGetCurrentContext");
-    return ogles_context ? kContext : EGL_NO_CONTEXT;
+    return contextCurrent && ogles_context ? kContext : EGL_NO_CONTEXT;
 }
 
 EGLSurface eglGetCurrentSurface(EGLint) {
     Unimplemented("eglGetCurrentSurface");
-    return ogles_context ? kSurface : EGL_NO_SURFACE;
+    return contextCurrent && ogles_context ? kSurface : EGL_NO_SURFACE;
 }
 
 EGLDisplay eglGetCurrentDisplay(void) {
     Unimplemented("eglGetCurrentDisplay");
-    return ogles_context ? kDisplay : EGL_NO_DISPLAY;
+    return contextCurrent && ogles_context ? kDisplay : EGL_NO_DISPLAY;
 }
 
 EGLBoolean eglQueryContext(EGLDisplay, EGLContext, EGLint, EGLint *) {

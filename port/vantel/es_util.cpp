@@ -120,7 +120,7 @@ void es_key_table_set(int32_t key, uint8_t value) {
 
 void esInitContextRecord(ESContext *context) {
     if (!ogles2_new_enough) {
-        esFatalExit();
+        GluesTooOldEnd();
     }
     gettimeofday(&es_frame_time, nullptr);
     if (context) {
@@ -171,6 +171,7 @@ void esSwapBuffers(void) { aglSwapBuffers_gl4es(); }
 void esFatalExit(void) {
     quitEgl = 1;
     quitGlues = 1;
+    GluesStopSound();
     CloseGluesWindow();
     CloseAmigaResources();
     exit(20);

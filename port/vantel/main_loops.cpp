@@ -126,6 +126,15 @@ void FrameCallbacks(const LoopKind &kind, ESContext *record, float delta) {
     if (record->updateCallback) record->updateCallback(record, delta);
 }
 
+// A callback may reopen the window; when that failed there is no window to go on with, and the
+// loop ends as the library's fatal end rather than touch it.
+void RequireWindow() {
+    if (!windowEGL || !ogles_context) {
+        puts("Vantel library: the main loop has no window and context to draw with");
+        GluesFatalEnd();
+    }
+}
+
 void EglTimerStep() {
     if (glues_eglTimers) {
         glues_runTimers();
@@ -138,6 +147,7 @@ void EglTimerStep() {
 // condition holds, the frame texts and the copy of the bitmap into the window.
 void FullFrame(const LoopKind &kind, ESContext *record, LoopState &state, bool runTimers, bool timed,
                bool statistics) {
+    RequireWindow();
     const float delta = FrameDelta();
     if (timed) {
         state.frameStart = EClockSeconds();
@@ -324,8 +334,12 @@ void HandleMessage(const LoopKind &kind, ESContext *record, LoopState &state, co
     }
 }
 
+// Each message is copied and given back before it is handled: a callback may close the window
+// (a reopening), and with it the port and its messages. From then on the closed window's port is
+// not read again; the new window's messages come with the next pass.
 void ReadMessages(const LoopKind &kind, ESContext *record, LoopState &state) {
-    MsgPort *port = windowEGL ? windowEGL->UserPort : nullptr;
+    Window *const window = windowEGL;
+    MsgPort *port = window ? window->UserPort : nullptr;
     if (!port) {
         return;
     }
@@ -333,15 +347,23 @@ void ReadMessages(const LoopKind &kind, ESContext *record, LoopState &state) {
     if ((IExec->SetSignal(0, mask) & mask) == 0) {
         return;
     }
-    while (Message *message = IExec->GetMsg(port)) {
-        HandleMessage(kind, record, state, *reinterpret_cast<IntuiMessage *>(message));
+    while (windowEGL == window) {
+        Message *message = IExec->GetMsg(port);
+        if (!message) {
+            return;
+        }
+        const IntuiMessage copy = *reinterpret_cast<IntuiMessage *>(message);
         IExec->ReplyMsg(message);
+        HandleMessage(kind, record, state, copy);
     }
+    // Another window now: the old one's size and pointer say nothing about it.
+    state.resized = false;
+    state.pointerInside = false;
 }
 
-// The window's new inner size; windowed, a bitmap of that size for the context. The new bitmap
-// comes first: when it cannot be had, the old one and the old size stay.
-void Resize() {
+// The window's new inner size, also in the record; windowed, a bitmap of that size for the
+// context. The new bitmap comes first: when it cannot be had, the old one and the old size stay.
+void Resize(ESContext *record) {
     uint32 width = 0, height = 0;
     IIntuition->GetWindowAttrs(windowEGL, WA_InnerWidth, reinterpret_cast<uintptr_t>(&width), WA_InnerHeight,
                                reinterpret_cast<uintptr_t>(&height), TAG_END);
@@ -358,6 +380,8 @@ void Resize() {
     }
     eglWinWidth = static_cast<int32_t>(width);
     eglWinHeight = static_cast<int32_t>(height);
+    record->width = eglWinWidth;
+    record->height = eglWinHeight;
     esSetupWindowView(eglWinWidth, eglWinHeight);
 }
 
@@ -370,9 +394,7 @@ void TraceText(const LoopKind &kind, const char *text) {
 // The end of every run: the module player stopped, the window set given back newest first, the
 // library's resources closed, status 0.
 [[noreturn]] void Release(const LoopKind &kind) {
-    if (modEngineActive) {
-        StopModule(nullptr);
-    }
+    GluesStopSound();
     const bool bitmap = renderBitmap != nullptr, window = windowEGL != nullptr, screen = screenEGL != nullptr;
     CloseGluesWindow();
     if (bitmap) TraceText(kind, "free bitmap ");
@@ -388,11 +410,9 @@ void TraceText(const LoopKind &kind, const char *text) {
     // Nothing to draw with or on is a failure, not an ordinary end: the library's fatal end, after
     // giving back whatever part of a window set there is.
     if ((!kind.glues && !ogles2_new_enough) || !IOGLES2) {
-        esFatalExit();
+        GluesTooOldEnd();
     }
-    if (!ogles_context || !windowEGL) {
-        GluesFatalEnd();
-    }
+    RequireWindow();
     esSetupWindowView(static_cast<int32_t>(eglContextWidth), static_cast<int32_t>(eglContextHeight));
     if (kind.glues) {
         gluesRunning = 1;
@@ -400,6 +420,7 @@ void TraceText(const LoopKind &kind, const char *text) {
     LoopState state{};
     for (;;) {
         ListGamePorts(record);
+        RequireWindow();
         state.resized = false;
         ReadMessages(kind, record, state);
         if (kind.glues) {
@@ -411,16 +432,19 @@ void TraceText(const LoopKind &kind, const char *text) {
             if (record->mouseCallback) record->mouseCallback(record, mouseX, mouseY);
             if (record->mouseCallback2) record->mouseCallback2(record, mouseX, mouseY);
         }
+        RequireWindow();
         if (state.resized) {
-            Resize();
+            Resize(record);
         }
         Draw(kind, record, state);
+        RequireWindow();
         IGraphics->WaitBOVP(&windowEGL->WScreen->ViewPort);
         if (kind.glues) {
             esGluRunTimers();
         } else {
             EglTimerStep();
         }
+        RequireWindow();
         if (*kind.quit || (kind.glues && gluesRunning != 1)) {
             break;
         }

@@ -10,6 +10,7 @@
 #include "platform/amiga/asl.h"
 #include "platform/amiga/console.h"
 #include "platform/amiga/dos.h"
+#include "platform/amiga/exec.h"
 #include "platform/amiga/graphics.h"
 #include "platform/amiga/intuition.h"
 #include "platform/amiga/lowlevel.h"
@@ -186,12 +187,12 @@ void UseContext(const char *initialised, const char *missing, const char *presen
     }
 }
 
-bool OpenWindowed(ESContext *record, const char *title, int32_t width, int32_t height) {
+bool OpenWindowed(ESContext *record, const char *title) {
     if (!ReadPublicScreen("Workbench")) {
         WindowFailure();
     }
     int32_t left, top;
-    Place(width, height, "", &left, &top);
+    Place(record->width, record->height, "", &left, &top);
     windowEGL = IIntuition->OpenWindowTags(
         nullptr, WA_Title, reinterpret_cast<uintptr_t>(title), WA_Activate, 1, WA_RMBTrap, 1, WA_DragBar, 1,
         WA_DepthGadget, 1, WA_SimpleRefresh, 1, WA_SizeGadget, 1, WA_CloseGadget, 1,
@@ -245,8 +246,9 @@ bool OpenFullScreen(ESContext *record, int32_t width, int32_t height) {
     }
     screenWidth = screenEGL->Width;
     screenHeight = screenEGL->Height;
+    // Centred with the window's own size: a mode picked in the requester is not the call's size.
     int32_t left, top;
-    Place(width, height, " ", &left, &top);
+    Place(record->width, record->height, " ", &left, &top);
     windowEGL = IIntuition->OpenWindowTags(
         nullptr, WA_CustomScreen, reinterpret_cast<uintptr_t>(screenEGL), WA_Borderless, 1, WA_Activate, 1,
         WA_RMBTrap, 1, WA_DragBar, 0, WA_DepthGadget, 0, WA_SimpleRefresh, 1, WA_SizeGadget, 0, WA_CloseGadget, 0,
@@ -270,6 +272,39 @@ const char *const kEntryNames[] = {
 };
 
 [[noreturn]] void RequesterFailure() { FatalWithGuru(); }
+
+// The libraries the loader checks, with the oldest version each may have.
+struct NeededLibrary {
+    const char *name;
+    uint16 version;
+    uint16 revision;
+};
+const NeededLibrary kNeededLibraries[] = {{"ogles2.library", 3, 3}, {"Warp3DNova.library", 54, 16}};
+
+// Asks Exec again which of them is missing or too old; when both are there and new enough, what
+// the loader refused is the library's interface.
+void SayWhatCannotServe() {
+    for (const NeededLibrary &needed : kNeededLibraries) {
+        Library *library = IExec->OpenLibrary(needed.name, 0);
+        const bool newEnough = library && (library->lib_Version > needed.version ||
+                                           (library->lib_Version == needed.version &&
+                                            library->lib_Revision >= needed.revision));
+        if (!newEnough) {
+            char found[32] = "found none";
+            if (library) {
+                snprintf(found, sizeof found, "found %u.%u", static_cast<unsigned>(library->lib_Version),
+                         static_cast<unsigned>(library->lib_Revision));
+            }
+            printf("Vantel library: %s version %u.%u or newer is needed, %s\n", needed.name,
+                   static_cast<unsigned>(needed.version), static_cast<unsigned>(needed.revision), found);
+        }
+        IExec->CloseLibrary(library);
+        if (!newEnough) {
+            return;
+        }
+    }
+    puts("Vantel library: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1");
+}
 
 }  // namespace
 
@@ -300,6 +335,17 @@ void GluesFatalEnd(void) {
     __builtin_unreachable();
 }
 
+void GluesTooOldEnd(void) {
+    SayWhatCannotServe();
+    GluesFatalEnd();
+}
+
+void GluesStopSound(void) {
+    if (modEngineActive) {
+        StopModule(nullptr);
+    }
+}
+
 int32_t OpenGluesWindow(ESContext *esContext, const char *title, int32_t width, int32_t height, int32_t flags) {
     for (int16_t flag : {vantel_debug, glu_debug}) {
         TraceNumber(flag, " width=", static_cast<long>(width));
@@ -307,7 +353,7 @@ int32_t OpenGluesWindow(ESContext *esContext, const char *title, int32_t width, 
         TraceNumber(flag, " flags=", static_cast<long>(flags));
     }
     if (!ogles2_new_enough) {
-        GluesFatalEnd();
+        GluesTooOldEnd();
     }
     TakeOptions();
     if (!esContext) {
@@ -322,7 +368,7 @@ int32_t OpenGluesWindow(ESContext *esContext, const char *title, int32_t width, 
     }
     bool opened;
     if (FullScreenActivated == 0) {
-        opened = OpenWindowed(esContext, title, width, height);
+        opened = OpenWindowed(esContext, title);
     } else if (FullScreenActivated == 1) {
         opened = OpenFullScreen(esContext, width, height);
     } else {

@@ -12,5 +12,11 @@ void CloseGluesWindow(void);
 // The library's fatal end after the caller printed its text: esFatalExit, which releases the
 // window set first, after the text has reached standard output.
 [[noreturn]] void GluesFatalEnd(void);
+// The fatal end when the OpenGL ES 2 library cannot serve: one line naming the library that is
+// missing or too old and the version needed, then GluesFatalEnd.
+[[noreturn]] void GluesTooOldEnd(void);
+// The module player's hook is the program's code, gone once the program ends: every end of the
+// library stops the player first.
+void GluesStopSound(void);
 
 }  // extern "C"

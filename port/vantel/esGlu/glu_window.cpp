@@ -190,7 +190,7 @@ GLuint glues_compileShader(GLenum type, const char *source) {
 
 GLuint glues_linkProgram(const char *vertexSource, const char *fragmentSource) {
     if (!ogles2_new_enough) {
-        GluesFatalEnd();
+        GluesTooOldEnd();
     }
     const GLuint vertexShader = glues_compileShader(0x8B31, vertexSource);
     if (vertexShader == 0) {

@@ -4,7 +4,13 @@
 
 #include <dlfcn.h>
 
+#include <fstream>
+#include <set>
 #include <sstream>
+
+#include "platform/amiga/ahi_stub.h"
+#include "tests/common/temp_dir.h"
+#include "tests/port/vantel/sound/mod_builder.h"
 
 #include "tests/port/vantel/window/window_fixture.h"
 
@@ -13,19 +19,32 @@ namespace {
 
 class Egl : public WindowLayer {};
 
+// The fatal end's line when both libraries answer as new enough: only the interface is left.
+const std::string kNoInterface =
+    "Vantel library: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1\n";
+
 struct Outcome {
     long result;
     EGLint error;
     std::string output;
 };
 
+// The error, read without a trace line of its own.
+EGLint QuietError() {
+    const int16_t debug = vantel_debug;
+    vantel_debug = 0;
+    const EGLint error = eglGetError();
+    vantel_debug = debug;
+    return error;
+}
+
 // Runs one call with the output caught; the result as a number (pointers: 1 when non-null).
 Outcome RunCall(const std::function<long()> &call) {
-    eglGetError();
+    QuietError();
     StdoutCapture capture;
     long result = call();
     std::string output = capture.Text();
-    return {result, eglGetError(), output};
+    return {result, QuietError(), output};
 }
 
 TEST_F(Egl, CallsAnswerTheirTableAndErrors) {
@@ -182,19 +201,99 @@ TEST_F(Egl, FatalCallsPrintAndEndWithStatus20) {
          "ERROR EGL has no validate display\n"},
         {"choose, no count", [] { eglChooseConfig(eglGetDisplay(0), nullptr, nullptr, 0, nullptr); },
          "ERROR EGL has no num_config\n"},
-        {"library too old", [] { ogles2_new_enough = 0; eglGetDisplay(0); }, ""},
+        {"library too old", [] { ogles2_new_enough = 0; eglGetDisplay(0); }, kNoInterface},
         {"too old after a window", [] {
              EGLint n;
              eglMakeCurrent(eglGetDisplay(0), &n, &n, &n);
              ogles2_new_enough = 0;
              eglInitialize(eglGetDisplay(0), nullptr, nullptr);
-         }, ""},
+         }, kNoInterface},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunFatal(c.call);
         EXPECT_EQ(20, r.exitCode) << r.output;
         EXPECT_EQ(c.text + kNothingOpen, r.output);
+    }
+}
+
+TEST_F(Egl, ALibraryTooOldOrMissingIsNamedWithTheVersionItNeeds) {
+    const struct {
+        int ogles2Version, ogles2Revision, driverVersion, driverRevision;
+        const char *line;
+    } libraries[] = {
+        {3, 2, 54, 16, "Vantel library: ogles2.library version 3.3 or newer is needed, found 3.2\n"},
+        {-1, 0, 54, 16, "Vantel library: ogles2.library version 3.3 or newer is needed, found none\n"},
+        {3, 3, 54, 15, "Vantel library: Warp3DNova.library version 54.16 or newer is needed, found 54.15\n"},
+        {3, 3, -1, 0, "Vantel library: Warp3DNova.library version 54.16 or newer is needed, found none\n"},
+    };
+    static ESContext record;
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } entries[] = {
+        {"eglGetDisplay", [] { eglGetDisplay(0); }},
+        {"eglInitialize", [] { eglInitialize(&record, nullptr, nullptr); }},
+        {"eglMakeCurrent", [] { eglMakeCurrent(&record, &record, &record, &record); }},
+        {"OpenGluesWindow", [] { OpenGluesWindow(&record, "title", 320, 240, 0); }},
+        {"esInitContextRecord", [] { esInitContextRecord(&record); }},
+        {"glues_linkProgram", [] { glues_linkProgram("", ""); }},
+        {"EglMainLoop", [] { EglMainLoop(&record); }},
+    };
+    for (const auto &library : libraries) {
+        for (const auto &entry : entries) {
+            SCOPED_TRACE(std::string(entry.name) + " with " + library.line);
+            ChildResult r = RunFatal([&] {
+                ResetGles();
+                OGLES2Stub_SetBackend(OGLES2STUB_BACKEND_RECORDING);
+                OGLES2Stub_SetLibraries(library.ogles2Version, library.ogles2Revision, library.driverVersion,
+                                        library.driverRevision);
+                void *handle = nullptr;
+                ogles2_open_gl4es(&handle);
+                entry.call();
+            });
+            EXPECT_EQ(20, r.exitCode);
+            EXPECT_EQ(std::string(library.line) + kNothingOpen, r.output);
+        }
+    }
+}
+
+// Every end of the library stops a module that plays: the player's hook is the program's code.
+TEST_F(Egl, EveryLibraryEndStopsTheModulePlayer) {
+    TempDir dir;
+    const std::string module = dir / "song.mod";
+    std::ofstream(module, std::ios::binary) << mod_builder::Basic().bytes();
+    const struct {
+        const char *name;
+        int status;
+        std::function<void()> end;
+    } ends[] = {
+        {"eglTerminate", 0, [] { eglTerminate(eglGetDisplay(0)); }},
+        {"esFatalExit", 20, [] { esFatalExit(); }},
+        {"a fatal entry", 20, [] { EGLint n; eglChooseConfig(nullptr, nullptr, nullptr, 0, &n); }},
+        {"a too old library", 20, [] { ogles2_new_enough = 0; eglGetDisplay(0); }},
+    };
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.name);
+        ChildResult r = RunFatal([&] {
+            setenv("VELKARN_AHI_WAV", (dir / "out.wav").c_str(), 1);
+            AHIStub_Register();
+            EGLint n;
+            {
+                StdoutCapture quiet;
+                eglMakeCurrent(eglGetDisplay(0), &n, &n, &n);
+            }
+            StartModule(module.c_str());
+            if (!modEngineActive) _exit(98);
+            atexit([] {
+                printf("player active=%d devices=%d playing=%d\n", modEngineActive, AHIStub_Counters().devicesOpen,
+                       AHIStub_Counters().playing);
+            });
+            end.end();
+        });
+        EXPECT_EQ(end.status, r.exitCode) << r.output;
+        EXPECT_NE(std::string::npos, r.output.find("player active=0 devices=0 playing=0\n" + std::string(kNothingOpen)))
+            << r.output;
     }
 }
 
@@ -221,6 +320,14 @@ TEST_F(Egl, MakeCurrentOpensTheWindowOnceAndGivesItBack) {
     EXPECT_EQ(opened, IntuitionStub_Counters()->windowsOpened) << "a release opens nothing";
     EXPECT_EQ(nullptr, OGLES2Stub_CurrentContext());
     EXPECT_EQ(1, IntuitionStub_Counters()->windowsOpen);
+    EXPECT_EQ(EGL_NO_CONTEXT, eglGetCurrentContext()) << "released";
+    EXPECT_EQ(EGL_NO_SURFACE, eglGetCurrentSurface(EGL_DRAW));
+    EXPECT_EQ(EGL_NO_DISPLAY, eglGetCurrentDisplay());
+
+    ASSERT_EQ(EGL_TRUE, eglMakeCurrent(d, s, s, c));
+    EXPECT_EQ(c, eglGetCurrentContext()) << "current again";
+    EXPECT_NE(EGL_NO_SURFACE, eglGetCurrentSurface(EGL_READ));
+    EXPECT_EQ(d, eglGetCurrentDisplay());
 }
 
 TEST_F(Egl, FullScreenSizeCellsOutliveTheCall) {
@@ -290,7 +397,15 @@ TEST_F(Egl, UnimplementedEntriesAnswerAndTraceOnlyWhenAsked) {
         {"eglWaitNative", [] { return (long)eglWaitNative(0); }, EGL_TRUE},
         {"eglCopyBuffers", [&] { return (long)eglCopyBuffers(d, nullptr, 0); }, EGL_FALSE},
     };
-    EXPECT_EQ(19u, sizeof cases / sizeof cases[0]);
+    // The family as the library's interface lists it: every entry has its case, none twice.
+    const std::set<std::string> family = {
+        "eglCreatePixmapSurface", "eglQuerySurfacePointerANGLE", "eglBindAPI", "eglQueryAPI", "eglWaitClient",
+        "eglReleaseThread", "eglCreatePbufferFromClientBuffer", "eglSurfaceAttrib", "eglBindTexImage",
+        "eglReleaseTexImage", "eglSwapInterval", "eglDestroyContext", "eglGetCurrentContext", "eglGetCurrentSurface",
+        "eglGetCurrentDisplay", "eglQueryContext", "eglWaitGL", "eglWaitNative", "eglCopyBuffers"};
+    std::multiset<std::string> named;
+    for (const Case &c : cases) named.insert(c.name);
+    EXPECT_EQ(std::multiset<std::string>(family.begin(), family.end()), named);
     for (const Case &c : cases) {
         vantel_debug = 0;
         Outcome quiet = RunCall(c.call);
@@ -312,6 +427,27 @@ TEST_F(Egl, ChannelRequestsSetOnlyAskedChannels) {
     eglRecordChannelRequest2(more);
     EXPECT_EQ(0, memcmp((const uint8_t[]){1, 0, 0, 0, 1}, egl_channel_request, 5)) << "nothing is set back";
     eglRecordChannelRequest(nullptr);
+}
+
+TEST_F(Egl, EntriesWithoutAnOwnLineTraceTheirEntry) {
+    const EGLint list[] = {EGL_GREEN_SIZE, 8, EGL_NONE};
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } cases[] = {
+        {"eglRecordChannelRequest", [&] { eglRecordChannelRequest(list); }},
+        {"eglRecordChannelRequest2", [&] { eglRecordChannelRequest2(list); }},
+        {"eglGetError", [] { eglGetError(); }},
+    };
+    for (const auto &c : cases) {
+        for (int16_t debug : {0, 1}) {
+            vantel_debug = debug;
+            StdoutCapture capture;
+            c.call();
+            EXPECT_EQ(debug ? std::string("ENTER on == ") + c.name + "\n" : "", capture.Text()) << c.name;
+        }
+    }
+    vantel_debug = 0;
 }
 
 // The calls whose answers are compared, reached through whichever EGL is asked.
