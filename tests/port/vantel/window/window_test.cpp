@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/ogles2/ogles2_iface.h"
 #include "tests/platform/amiga/window/png_reader.h"
@@ -153,6 +154,12 @@ TEST_F(WindowLayer, RequesterPickSetsTheSizeOfTheMode) {
     EXPECT_EQ((std::vector<TagItem>{{SA_DisplayID, 0x50041000u}, {SA_Width, 1920}, {SA_Height, 1080}, {SA_Depth, 24},
                                     {SA_ShowTitle, 0}, {SA_Quiet, 1}}),
               Tags(IntuitionStub_LastScreenTags()));
+    std::vector<TagItem> window = Tags(IntuitionStub_LastWindowTags());
+    ASSERT_EQ(WA_InnerWidth, window[12].ti_Tag);
+    EXPECT_EQ(1920u, window[12].ti_Data);
+    EXPECT_EQ(1080u, window[13].ti_Data);
+    EXPECT_EQ(0u, window[14].ti_Data) << "centred with the mode's size, not the call's";
+    EXPECT_EQ(0u, window[15].ti_Data);
     EXPECT_TRUE(console.Contains("Opening screen EGL: Stub: 1920x1080\n"));
     EXPECT_TRUE(console.Contains(" width=640\n height=480\n flags=0\n"));
 }
@@ -252,6 +259,89 @@ TEST_F(WindowLayer, ASecondOpeningGivesTheFirstSetBack) {
     EXPECT_EQ((std::vector<std::string>{"FreeBitMap", "CloseWindow", "CloseWindow", "CloseScreen"}), closing);
     EXPECT_EQ(0, IntuitionStub_Counters()->screensOpen);
     EXPECT_EQ(0, OGLES2Stub_LiveContexts());
+}
+
+TEST_F(WindowLayer, GameModeOpensAFullScreenWindowOfItsSize) {
+    ESContext program{};
+    esGluInit(&program);
+    glutGameModeString("800x600:32");
+    ASSERT_EQ(1, glutEnterGameMode());
+    ASSERT_NE(nullptr, screenEGL);
+    ASSERT_NE(nullptr, windowEGL);
+    EXPECT_EQ(screenEGL, windowEGL->WScreen);
+    EXPECT_EQ(1, FullScreenActivated);
+    EXPECT_EQ(nullptr, renderBitmap) << "full screen renders into the window";
+    EXPECT_EQ((std::vector<TagItem>{{SA_DisplayID, 0x50011000u}, {SA_ShowTitle, 0}, {SA_Quiet, 1}}),
+              Tags(IntuitionStub_LastScreenTags()));
+    std::vector<TagItem> window = Tags(IntuitionStub_LastWindowTags());
+    EXPECT_EQ(WA_CustomScreen, window[0].ti_Tag);
+    EXPECT_EQ(800u, window[12].ti_Data);
+    EXPECT_EQ(600u, window[13].ti_Data);
+    EXPECT_EQ(0u, window[14].ti_Data);
+    EXPECT_EQ(0u, window[15].ti_Data);
+    EXPECT_EQ(ogles_context, OGLES2Stub_CurrentContext());
+    EXPECT_EQ(1, glutGameModeGet(0)) << "game mode is on";
+    EXPECT_EQ(800, glutGameModeGet(2));
+    EXPECT_EQ(600, glutGameModeGet(3));
+    EXPECT_EQ(800, eglWinWidth);
+    EXPECT_EQ(600, eglWinHeight);
+}
+
+// The context renders into the bitmap: it goes first, while the bitmap is still there.
+TEST_F(WindowLayer, ClosingDestroysTheContextBeforeItsBitmap) {
+    ASSERT_EQ(1, OpenGluesWindow(&record_, kTitle, 320, 240, 0));
+    static BitMap *bitmap;
+    static int liveAtDestroy;
+    bitmap = renderBitmap;
+    liveAtDestroy = -1;
+    static void (*destroy)(OGLES2IFace *, void *);
+    destroy = IOGLES2->aglDestroyContext;
+    IOGLES2->aglDestroyContext = [](OGLES2IFace *self, void *context) {
+        liveAtDestroy = GraphicsStub_BitMapLive(bitmap);
+        destroy(self, context);
+    };
+    CloseGluesWindow();
+    IOGLES2->aglDestroyContext = destroy;
+    EXPECT_EQ(1, liveAtDestroy);
+    EXPECT_EQ(0, GraphicsStub_BitMapLive(bitmap));
+    EXPECT_EQ(0, OGLES2Stub_LiveContexts());
+}
+
+// Nine libraries that print their name when they close.
+const char *const kLibraryNames[] = {"intuition.library", "graphics.library", "Picasso96API.library",
+                                     "keymap.library",    "icon.library",     "asl.library",
+                                     "layers.library",    "ogles2.library",   "lowlevel.library"};
+Library loggingBases[9];
+Interface loggingInterfaces[9];
+template <int I>
+Library *OpenLogging(uint32) {
+    loggingBases[I].lib_Name = kLibraryNames[I];
+    return &loggingBases[I];
+}
+template <int... I>
+void RegisterLoggingLibraries(std::integer_sequence<int, I...>) {
+    static const AmigaStubLibrary records[] = {
+        {kLibraryNames[I], OpenLogging<I>, [](Library *base) { printf("%s ", base->lib_Name); },
+         [](Library *base, const char *, uint32) { return &loggingInterfaces[base - loggingBases]; }, nullptr}...};
+    for (const AmigaStubLibrary &record : records) AmigaStub_RegisterLibrary(&record);
+}
+
+// The libraries close newest first, except lowlevel.library, which closes after Picasso96API.
+TEST_F(WindowLayer, TheLibrariesCloseInTheirOrder) {
+    ChildResult r = RunInChild([] {
+        CloseAmigaResources();  // what earlier tests of this process left open
+        ResetGles();
+        RegisterLoggingLibraries(std::make_integer_sequence<int, 9>());
+        IIntuition = nullptr;
+        IGraphics = nullptr;
+        OpenAmigaResources();
+        CloseAmigaResources();
+        return 0;
+    });
+    EXPECT_EQ(0, r.exitCode) << r.output;
+    EXPECT_EQ("ogles2.library layers.library asl.library icon.library keymap.library Picasso96API.library "
+              "lowlevel.library graphics.library intuition.library ",
+              r.output);
 }
 
 TEST_F(WindowLayer, GamePortsFillTheStateAndCallTheProgram) {
