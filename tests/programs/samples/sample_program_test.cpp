@@ -40,10 +40,10 @@ SampleRun RunSample(const std::string &program, const std::string &script) {
     return run;
 }
 
-void ExpectColours(const SampleRun &run, const std::vector<Probe> &probes) {
+void ExpectColours(const SampleRun &run, const std::vector<Probe> &probes, int width = 320, int height = 240) {
     ASSERT_FALSE(run.pixels.empty()) << "no picture; output: " << run.result.output;
-    EXPECT_EQ(320, run.width);
-    EXPECT_EQ(240, run.height);
+    EXPECT_EQ(width, run.width);
+    EXPECT_EQ(height, run.height);
     for (const Probe &p : probes) {
         const uint8_t *px = PixelAt(run.pixels, run.width, p.x, p.y);
         EXPECT_NEAR(p.r, px[0], 2) << p.x << "," << p.y;
@@ -77,6 +77,14 @@ TEST(SamplePrograms, GlutPaintTakesKeysClicksAndEndsOnEscapeOrTheCloseGadget) {
     ASSERT_EQ(2, sscanf(run.result.output.c_str(), "key g\nclick %d %d", &x, &y));
     EXPECT_NE(std::string::npos, run.result.output.find("\nescape\n"));
     ExpectColours(run, {{x, y, 255, 255, 255}, {x + 12, y, 0, 255, 0}, {300, 220, 0, 255, 0}, {5, 5, 0, 255, 0}});
+
+    // After the user sized the window, the square still lands where the click was.
+    run = RunSample("glut_paint", "1 size 400 300\n2 mouse 210 230\n2 button left down\n3 button left up\n5 close\n");
+    EXPECT_EQ(0, run.result.exitCode) << run.result.output;
+    ASSERT_EQ(2, sscanf(run.result.output.c_str(), "click %d %d", &x, &y)) << run.result.output;
+    ExpectColours(run, {{x, y, 255, 255, 255}, {x - 9, y - 9, 255, 255, 255}, {x + 9, y + 9, 255, 255, 255},
+                        {x, y + 12, 128, 128, 128}, {x, y - 12, 128, 128, 128}, {395, 295, 128, 128, 128}},
+                  400, 300);
 
     run = RunSample("glut_paint", "1 key r\n3 close\n");
     EXPECT_EQ(0, run.result.exitCode) << run.result.output;

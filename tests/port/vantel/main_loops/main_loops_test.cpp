@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/amiga/ahi_stub.h"
 #include "platform/amiga/exec_stub.h"
 #include "platform/amiga/graphics_stub.h"
 #include "platform/amiga/intuition_stub.h"
@@ -26,6 +27,7 @@
 #include "tests/common/time_of_day/time_of_day.h"
 #include "tests/platform/amiga/window/window_stubs.h"
 #include "tests/port/vantel/ogles2_test_library.h"
+#include "tests/port/vantel/sound/mod_builder.h"
 
 // The time of day in this binary: the host's, or one a test drives.
 namespace {
@@ -94,6 +96,21 @@ bool EndsClean(const LoopRun &run) {
            run.result.output.find("END windows=0 screens=0 bitmaps=0 contexts=0") != std::string::npos;
 }
 
+// Both clocks under the test: the time of day from 1000 s, the E-clock at one tick a microsecond.
+uint64_t eclockTicks;
+void DriveClocks() {
+    drivenMicroseconds = 1000000000;
+    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
+    eclockTicks = 5000000;
+    AmigaStub_SetEClock(0, static_cast<uint32>(eclockTicks), 1000000);
+}
+void AdvanceClocks(uint64_t wallMicroseconds, int64_t eclockMicroseconds) {
+    drivenMicroseconds += wallMicroseconds;
+    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
+    eclockTicks += eclockMicroseconds;
+    AmigaStub_SetEClock(static_cast<uint32>(eclockTicks >> 32), static_cast<uint32>(eclockTicks), 1000000);
+}
+
 // ---- EglMainLoop ----
 
 TEST(EglMainLoop, TwoFramesAPassWithoutTimersAndTheCloseGadgetEndsIt) {
@@ -115,31 +132,38 @@ TEST(EglMainLoop, TeardownTraceReleasesNewestFirst) {
 }
 
 TEST(EglMainLoop, KeysPointerAndButtons) {
-    auto run = RunLoopScript("1 key a\n2 mouse 10 20\n2 button left down\n3 button left up\n3 close\n", [] {
+    auto run = RunLoopScript("1 key a\n2 mouse 10 20\n2 button left down\n3 button left up\n3 button right down\n"
+                             "4 button middle down\n5 button right up\n5 close\n",
+                             [] {
         record.keyCallback = [](ESContext *, unsigned char key, int32_t, int32_t) {
             Say("key %d raw 0x%x\n", key, static_cast<unsigned>(lastRawKey));
         };
-        record.mouseCallback = [](ESContext *, int32_t x, int32_t y) { Say("mouse %d %d left %d\n", x, y, leftButton); };
+        record.mouseCallback = [](ESContext *, int32_t x, int32_t y) {
+            Say("mouse %d %d left %d right %d middle %d\n", x, y, leftButton, rightButton, middleButton);
+        };
         record.mouseCallback2 = [](ESContext *, int32_t, int32_t) { Say("mouse2\n"); };
     }, false);
     const int raw = IntuitionStub_RawKeyOf('a');
-    char expected[256];
+    char expected[512];
     snprintf(expected, sizeof expected,
-             "key 97 raw 0x%x\nkey 0 raw 0x%x\nmouse 10 20 left 1\nmouse2\nmouse 10 20 left 0\nmouse2\n", raw,
-             raw | 0x80);
+             "key 97 raw 0x%x\nkey 0 raw 0x%x\n"
+             "mouse 10 20 left 1 right 0 middle 0\nmouse2\nmouse 10 20 left 0 right 1 middle 0\nmouse2\n"
+             "mouse 10 20 left 0 right 1 middle 1\nmouse2\nmouse 10 20 left 0 right 0 middle 1\nmouse2\n",
+             raw, raw | 0x80);
     EXPECT_EQ(expected, run.Events());
     EXPECT_TRUE(EndsClean(run));
 }
 
 TEST(EglMainLoop, ResizeGivesANewBitmapOfTheNewSizeBeforeTheNextFrame) {
     auto run = RunLoopScript("2 size 800 600\n3 close\n", [] {
-        record.viewportCallback = [](ESContext *, int32_t w, int32_t h) {
-            Say("viewport %dx%d bitmap %d\n", w, h, GraphicsStub_BitMapWidth(renderBitmap));
+        record.viewportCallback = [](ESContext *r, int32_t w, int32_t h) {
+            Say("viewport %dx%d bitmap %d record %dx%d\n", w, h, GraphicsStub_BitMapWidth(renderBitmap), r->width,
+                r->height);
         };
     }, false);
-    EXPECT_EQ("viewport 320x240 bitmap 320\nviewport 320x240 bitmap 320\n"
-              "viewport 800x600 bitmap 800\nviewport 800x600 bitmap 800\n"
-              "viewport 800x600 bitmap 800\nviewport 800x600 bitmap 800\n",
+    EXPECT_EQ("viewport 320x240 bitmap 320 record 320x240\nviewport 320x240 bitmap 320 record 320x240\n"
+              "viewport 800x600 bitmap 800 record 800x600\nviewport 800x600 bitmap 800 record 800x600\n"
+              "viewport 800x600 bitmap 800 record 800x600\nviewport 800x600 bitmap 800 record 800x600\n",
               run.Events());
     EXPECT_TRUE(EndsClean(run)) << run.result.output;
 }
@@ -158,10 +182,15 @@ TEST(EglMainLoop, AFailedResizeKeepsTheOldBitmapAndSize) {
 
 TEST(EglMainLoop, AClockStepBackwardsGivesAFrameTimeOfZero) {
     auto run = RunLoopScript("2 close\n", [] {
-        record.frameCallback = [](ESContext *) { es_frame_time.tv_sec += 100; };
-        record.updateCallback = [](ESContext *, float seconds) { Say("%s\n", seconds >= 0.0f ? "ok" : "negative"); };
+        DriveClocks();
+        // Each frame sets the time of day one second back: every later frame would last -1 s.
+        record.frameCallback = [](ESContext *) {
+            drivenMicroseconds -= 1000000;
+            velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
+        };
+        record.updateCallback = [](ESContext *, float seconds) { Say("%.6f\n", static_cast<double>(seconds)); };
     }, false);
-    EXPECT_EQ("ok\nok\nok\nok\n", run.Events());
+    EXPECT_EQ("0.000000\n0.000000\n0.000000\n0.000000\n", run.Events());
 }
 
 TEST(EglMainLoop, TimersRedrawWithoutASwap) {
@@ -180,21 +209,6 @@ TEST(EglMainLoop, TimersRedrawWithoutASwap) {
 }
 
 // ---- Frame statistics (both loops) ----
-
-// Both clocks under the test: the time of day from 1000 s, the E-clock at one tick a microsecond.
-uint64_t eclockTicks;
-void DriveClocks() {
-    drivenMicroseconds = 1000000000;
-    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
-    eclockTicks = 5000000;
-    AmigaStub_SetEClock(0, static_cast<uint32>(eclockTicks), 1000000);
-}
-void AdvanceClocks(uint64_t wallMicroseconds, int64_t eclockMicroseconds) {
-    drivenMicroseconds += wallMicroseconds;
-    velkarn_test::DriveTimeOfDayMicroseconds(drivenMicroseconds);
-    eclockTicks += eclockMicroseconds;
-    AmigaStub_SetEClock(static_cast<uint32>(eclockTicks >> 32), static_cast<uint32>(eclockTicks), 1000000);
-}
 
 // The texts drawn into the window, printed at the end of the run.
 void ReportTexts() {
@@ -382,6 +396,87 @@ TEST(GluesMainLoop, CloseActions) {
         });
     }, true);
     EXPECT_EQ("close callback\n", run.Events()) << "the program's own close callback comes first";
+}
+
+// ---- Both loops ----
+
+TEST(MainLoops, EveryPassPollsTheGamePorts) {
+    for (bool glues : {false, true}) {
+        auto run = RunLoopScript("1 joy 1 0x30000008\n4 close\n", [] {
+            gluActionOnClose = 0;
+            record.joystickCallback = record.gluJoystickCallback = [](ESContext *, unsigned char state, int32_t, int32_t) {
+                Say("joy %d pass %d\n", state, IntuitionStub_Pass());
+            };
+        }, glues);
+        EXPECT_EQ("joy 8 pass 1\njoy 8 pass 2\njoy 8 pass 3\njoy 8 pass 4\n", run.Events()) << (glues ? "GLUes" : "EGL");
+        EXPECT_TRUE(EndsClean(run)) << run.result.output;
+    }
+}
+
+TEST(MainLoops, TheirEndStopsTheModulePlayer) {
+    static std::string module;
+    velkarn_test::TempDir dir;
+    module = dir / "song.mod";
+    std::ofstream(module, std::ios::binary) << mod_builder::Basic().bytes();
+    for (bool glues : {false, true}) {
+        auto run = RunLoopScript("2 close\n", [&] {
+            gluActionOnClose = 0;
+            setenv("VELKARN_AHI_WAV", (dir / "out.wav").c_str(), 1);
+            AHIStub_Register();
+            StartModule(module.c_str());
+            Say("player active=%d\n", modEngineActive);
+            atexit([] {
+                Say("player active=%d devices=%d playing=%d\n", modEngineActive, AHIStub_Counters().devicesOpen,
+                    AHIStub_Counters().playing);
+            });
+        }, glues);
+        EXPECT_EQ(0, run.result.exitCode) << run.result.output;
+        EXPECT_EQ(0u, run.result.output.find("player active=1\n")) << run.result.output;
+        EXPECT_NE(std::string::npos, run.result.output.find("player active=0 devices=0 playing=0\nEND windows=0"))
+            << run.result.output;
+    }
+}
+
+// A callback that reopens the window (game mode) while a loop runs.
+void ReopenOnKeyA(ESContext *, unsigned char key, int32_t, int32_t) {
+    if (key == 'a') {
+        glutGameModeString("640x480");
+        Say("reopened %d\n", glutEnterGameMode());
+        // Input for the new window, given at once: it belongs to the next pass, read from the new port.
+        IntuitionStub_Post(IntuitionStub_CurrentWindow(), IDCMP_RAWKEY, static_cast<uint16>(IntuitionStub_RawKeyOf('b')), 0);
+    } else if (key) {
+        Say("key %c pass %d\n", key, IntuitionStub_Pass());
+    }
+}
+
+TEST(MainLoops, AfterAReopeningFromACallbackTheLoopGoesOnWithTheNewWindow) {
+    for (bool glues : {false, true}) {
+        auto run = RunLoopScript("1 key a\n1 mouse 30 30\n3 close\n", [] {
+            gluActionOnClose = 0;
+            record.keyCallback = ReopenOnKeyA;
+            glutKeyboardFunc(&record, ReopenOnKeyA);
+            record.mouseCallback = [](ESContext *, int32_t x, int32_t y) { Say("mouse %d %d\n", x, y); };
+            glutPassiveMotionFunc(&record, [](ESContext *, int32_t x, int32_t y) { Say("mouse %d %d\n", x, y); });
+        }, glues);
+        // The pointer message of pass 1 went with the old window; the new window's key comes in pass 2.
+        EXPECT_EQ("reopened 1\nkey b pass 2\n", run.Events()) << (glues ? "GLUes" : "EGL");
+        EXPECT_TRUE(EndsClean(run)) << run.result.output;
+    }
+}
+
+TEST(MainLoops, AFailedReopeningIsTheLibrarysFatalEnd) {
+    for (bool glues : {false, true}) {
+        auto run = RunLoopScript("1 key a\n3 close\n", [] {
+            gluActionOnClose = 0;
+            IntuitionStub_FailScreen(1);
+            record.keyCallback = ReopenOnKeyA;
+            glutKeyboardFunc(&record, ReopenOnKeyA);
+        }, glues);
+        EXPECT_EQ(20, run.result.exitCode) << run.result.output;
+        EXPECT_EQ("reopened 0\nVantel library: the main loop has no window and context to draw with\n", run.Events());
+        EXPECT_TRUE(run.result.output.find("END windows=0 screens=0 bitmaps=0 contexts=0") != std::string::npos)
+            << run.result.output;
+    }
 }
 
 }  // namespace
