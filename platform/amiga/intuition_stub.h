@@ -63,6 +63,8 @@ struct IntuitionStubCounters {
     int messagesPosted, messagesReplied;
     int activations;
     int badCloses;                   // a window or screen that is not open, or a screen with windows
+    int repliesAfterClose;           // messages the program took and replied only after their window
+                                     // closed (on AmigaOS, freed memory by then)
 };
 const struct IntuitionStubCounters *IntuitionStub_Counters(void);
 

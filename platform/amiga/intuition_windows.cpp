@@ -97,6 +97,9 @@ void CollectReplies() {
     IntuitionState &s = State();
     while (Message *m = IExec->GetMsg(&s.replyPort)) {
         s.counters.messagesReplied++;
+        if (!reinterpret_cast<IntuiMessage *>(m)->IDCMPWindow) {
+            s.counters.repliesAfterClose++;
+        }
         FreeMessage(reinterpret_cast<IntuiMessage *>(m));
     }
 }
@@ -287,6 +290,12 @@ void IntuitionIFace::CloseWindow(struct Window *window) {
             FreeMessage(reinterpret_cast<IntuiMessage *>(m));
         }
         IExec->DeleteMsgPort(window->UserPort);
+    }
+    // What the program still holds of this window's messages has no window any more.
+    for (IntuiMessage *m : s.messages) {
+        if (m->IDCMPWindow == window) {
+            m->IDCMPWindow = nullptr;
+        }
     }
     if (ScreenRecord *r = FindScreen(window->WScreen)) {
         r->windowsOn--;
