@@ -130,7 +130,7 @@ void FrameCallbacks(const LoopKind &kind, ESContext *record, float delta) {
 // loop ends as the library's fatal end rather than touch it.
 void RequireWindow() {
     if (!windowEGL || !ogles_context) {
-        puts("Vantel library: the main loop has no window and context to draw with");
+        puts("ERROR: the main loop has no window and context to draw with");
         GluesFatalEnd();
     }
 }

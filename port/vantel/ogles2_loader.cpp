@@ -4,7 +4,9 @@
 
 #include "port/vantel/ogles2_loader.h"
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/amiga/exec.h"
 #include "platform/gl4es/gl4es.h"
@@ -42,8 +44,18 @@ const Entry entries[] = {
 };
 static_assert(sizeof entries / sizeof entries[0] == OGLES2_FUNCTION_COUNT);
 
-bool NewEnough(const Library *library, uint16 version, uint16 revision) {
-    return library->lib_Version > version || (library->lib_Version == version && library->lib_Revision >= revision);
+// The oldest driver and library the loader accepts.
+struct NeededLibrary {
+    const char *name;
+    uint16 version;
+    uint16 revision;
+};
+const NeededLibrary kDriver = {"Warp3DNova.library", 54, 16};
+const NeededLibrary kLibrary = {"ogles2.library", 3, 3};
+
+bool NewEnough(const Library *library, const NeededLibrary &needed) {
+    return library->lib_Version > needed.version ||
+           (library->lib_Version == needed.version && library->lib_Revision >= needed.revision);
 }
 
 void FailureTeardown() {
@@ -63,19 +75,19 @@ void ogles2_open_gl4es(void **libraryHandle) {
     }
 
     // The driver is only checked: the program keeps no pointer to it and never closes it.
-    Library *driver = IExec->OpenLibrary("Warp3DNova.library", 54);
-    if (!driver || !NewEnough(driver, 54, 16)) {
+    Library *driver = IExec->OpenLibrary(kDriver.name, kDriver.version);
+    if (!driver || !NewEnough(driver, kDriver)) {
         IExec->CloseLibrary(driver);
         FailureTeardown();
     }
 
-    OGLES2Base = IExec->OpenLibrary("ogles2.library", 3);
+    OGLES2Base = IExec->OpenLibrary(kLibrary.name, kLibrary.version);
     if (!OGLES2Base) {
         // Nothing can call through IOGLES2 now; the library's other parts must know it too.
         ogles2_new_enough = 0;
         return;
     }
-    if (!NewEnough(OGLES2Base, 3, 3)) {
+    if (!NewEnough(OGLES2Base, kLibrary)) {
         IExec->CloseLibrary(OGLES2Base);
         OGLES2Base = nullptr;
         FailureTeardown();
@@ -90,6 +102,31 @@ void ogles2_open_gl4es(void **libraryHandle) {
     }
     ogles2_has_program_binary = 1;
     *libraryHandle = OGLES2Base;
+}
+
+// Asked after a refusal, so Exec is asked again: the loader keeps no pointer to the driver, and a
+// library that was too old has been closed. When both are there and new enough, what was refused
+// is the library's interface.
+void ogles2_print_refusal(void) {
+    for (const NeededLibrary *needed : {&kLibrary, &kDriver}) {
+        Library *library = IExec->OpenLibrary(needed->name, 0);
+        const bool newEnough = library && NewEnough(library, *needed);
+        if (!newEnough) {
+            char found[32] = "found none";
+            if (library) {
+                snprintf(found, sizeof found, "found %u.%u", static_cast<unsigned>(library->lib_Version),
+                         static_cast<unsigned>(library->lib_Revision));
+            }
+            printf("ERROR: %s version %u.%u or newer is needed, %s\n", needed->name,
+                   static_cast<unsigned>(needed->version), static_cast<unsigned>(needed->revision), found);
+        }
+        IExec->CloseLibrary(library);
+        if (!newEnough) {
+            return;
+        }
+    }
+    printf("ERROR: %s version %u.%u or newer is needed, with its interface \"main\" version 1\n", kLibrary.name,
+           static_cast<unsigned>(kLibrary.version), static_cast<unsigned>(kLibrary.revision));
 }
 
 void *ogles2_getproc_gl4es(const char *name) {

@@ -19,6 +19,9 @@ void ogles2_open_gl4es(void **libraryHandle);
 // gl4es asks for each OpenGL ES 2 function by name.
 void *ogles2_getproc_gl4es(const char *name);
 void ogles2_close_gl4es(void);
+// After a refusal (ogles2_new_enough 0): one line naming the library that is missing or too old
+// and the version it needs.
+void ogles2_print_refusal(void);
 void *glXGetProcAddress(const char *name);
 
 }  // extern "C"

@@ -10,7 +10,6 @@
 #include "platform/amiga/asl.h"
 #include "platform/amiga/console.h"
 #include "platform/amiga/dos.h"
-#include "platform/amiga/exec.h"
 #include "platform/amiga/graphics.h"
 #include "platform/amiga/intuition.h"
 #include "platform/amiga/lowlevel.h"
@@ -273,39 +272,6 @@ const char *const kEntryNames[] = {
 
 [[noreturn]] void RequesterFailure() { FatalWithGuru(); }
 
-// The libraries the loader checks, with the oldest version each may have.
-struct NeededLibrary {
-    const char *name;
-    uint16 version;
-    uint16 revision;
-};
-const NeededLibrary kNeededLibraries[] = {{"ogles2.library", 3, 3}, {"Warp3DNova.library", 54, 16}};
-
-// Asks Exec again which of them is missing or too old; when both are there and new enough, what
-// the loader refused is the library's interface.
-void SayWhatCannotServe() {
-    for (const NeededLibrary &needed : kNeededLibraries) {
-        Library *library = IExec->OpenLibrary(needed.name, 0);
-        const bool newEnough = library && (library->lib_Version > needed.version ||
-                                           (library->lib_Version == needed.version &&
-                                            library->lib_Revision >= needed.revision));
-        if (!newEnough) {
-            char found[32] = "found none";
-            if (library) {
-                snprintf(found, sizeof found, "found %u.%u", static_cast<unsigned>(library->lib_Version),
-                         static_cast<unsigned>(library->lib_Revision));
-            }
-            printf("Vantel library: %s version %u.%u or newer is needed, %s\n", needed.name,
-                   static_cast<unsigned>(needed.version), static_cast<unsigned>(needed.revision), found);
-        }
-        IExec->CloseLibrary(library);
-        if (!newEnough) {
-            return;
-        }
-    }
-    puts("Vantel library: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1");
-}
-
 }  // namespace
 
 extern "C" {
@@ -336,7 +302,7 @@ void GluesFatalEnd(void) {
 }
 
 void GluesTooOldEnd(void) {
-    SayWhatCannotServe();
+    ogles2_print_refusal();
     GluesFatalEnd();
 }
 

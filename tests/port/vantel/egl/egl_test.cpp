@@ -21,7 +21,7 @@ class Egl : public WindowLayer {};
 
 // The fatal end's line when both libraries answer as new enough: only the interface is left.
 const std::string kNoInterface =
-    "Vantel library: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1\n";
+    "ERROR: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1\n";
 
 struct Outcome {
     long result;
@@ -222,10 +222,10 @@ TEST_F(Egl, ALibraryTooOldOrMissingIsNamedWithTheVersionItNeeds) {
         int ogles2Version, ogles2Revision, driverVersion, driverRevision;
         const char *line;
     } libraries[] = {
-        {3, 2, 54, 16, "Vantel library: ogles2.library version 3.3 or newer is needed, found 3.2\n"},
-        {-1, 0, 54, 16, "Vantel library: ogles2.library version 3.3 or newer is needed, found none\n"},
-        {3, 3, 54, 15, "Vantel library: Warp3DNova.library version 54.16 or newer is needed, found 54.15\n"},
-        {3, 3, -1, 0, "Vantel library: Warp3DNova.library version 54.16 or newer is needed, found none\n"},
+        {3, 2, 54, 16, "ERROR: ogles2.library version 3.3 or newer is needed, found 3.2\n"},
+        {-1, 0, 54, 16, "ERROR: ogles2.library version 3.3 or newer is needed, found none\n"},
+        {3, 3, 54, 15, "ERROR: Warp3DNova.library version 54.16 or newer is needed, found 54.15\n"},
+        {3, 3, -1, 0, "ERROR: Warp3DNova.library version 54.16 or newer is needed, found none\n"},
     };
     static ESContext record;
     const struct {

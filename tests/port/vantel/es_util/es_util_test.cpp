@@ -131,7 +131,7 @@ TEST_F(EsUtil, FatalEndsCloseTheResourcesAndExitWith20) {
     });
     EXPECT_EQ(20, old.exitCode) << "ogles2.library too old";
     // Both libraries answer as new enough here: what is left to name is the library's interface.
-    EXPECT_EQ("Vantel library: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1\n"
+    EXPECT_EQ("ERROR: ogles2.library version 3.3 or newer is needed, with its interface \"main\" version 1\n"
               "at exit: quitEgl=1 quitGlues=1 timer=closed library=closed\n",
               old.output);
 }

@@ -474,7 +474,7 @@ TEST(MainLoops, AFailedReopeningIsTheLibrarysFatalEnd) {
             glutKeyboardFunc(&record, ReopenOnKeyA);
         }, glues);
         EXPECT_EQ(20, run.result.exitCode) << run.result.output;
-        EXPECT_EQ("reopened 0\nVantel library: the main loop has no window and context to draw with\n", run.Events());
+        EXPECT_EQ("reopened 0\nERROR: the main loop has no window and context to draw with\n", run.Events());
         EXPECT_TRUE(run.result.output.find("END windows=0 screens=0 bitmaps=0 contexts=0") != std::string::npos)
             << run.result.output;
     }
