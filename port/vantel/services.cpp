@@ -134,10 +134,7 @@ bool OpenTimer() {
         return true;
     }
     ITimer = static_cast<TimerIFace *>(IExec->GetInterface(&TimerBase->dd_Library, "main", 1, nullptr));
-    if (!startTimeTaken) {
-        IRuntimeTimer->GetSysTime(&vantel_start_time);
-        startTimeTaken = true;
-    }
+    vantel_take_start_time();
     return true;
 }
 
@@ -194,6 +191,18 @@ void CloseLibraryInterface(struct Library *base, struct Interface *interface) {
     if (base) {
         IExec->CloseLibrary(base);
     }
+}
+
+void vantel_take_start_time(void) {
+    if (!startTimeTaken && IRuntimeTimer) {
+        IRuntimeTimer->GetSysTime(&vantel_start_time);
+        startTimeTaken = true;
+    }
+}
+
+void vantel_forget_start_time(void) {
+    startTimeTaken = false;
+    vantel_start_time = TimeVal{0, 0};
 }
 
 void OpenAmigaResources(void) {
