@@ -67,8 +67,8 @@ void vantel_trace_pairs(const char *const *labels, const long *values, int count
 // line end when asked, and flushes standard output. A null format prints nothing.
 void vantel_print_formatted(const char *format, va_list args, int lineEnd);
 // The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
-// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
-// end position is no length (it can be the largest offset there is). The caller frees it.
+// cannot be opened, sized or read, or no memory is left. Only a plain file is read: a folder, a
+// device or a FIFO is refused at once, before anything is opened. The caller frees it.
 char *vantel_read_text(const char *path);
 // Takes vantel_start_time now unless it was taken before.
 void vantel_take_start_time(void);

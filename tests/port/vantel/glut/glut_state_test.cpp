@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -255,7 +257,25 @@ TEST_F(Glut, ReadFileWholeOrNothing) {
     EXPECT_STREQ("void main() {}", buffer);
     free(buffer);
     EXPECT_EQ(nullptr, esGluReadFile((dir.Path() + "/missing").c_str()));
-    EXPECT_EQ(nullptr, esGluReadFile(dir.Path().c_str()));  // a folder opens but has no length
+}
+
+// What is not a plain file is refused at once: a FIFO that nobody writes would hold the opening
+// for ever, a device the reading. The child ends by itself when every call came back.
+TEST_F(Glut, ReadFileRefusesWhatWouldBlockAtOnce) {
+    velkarn_test::TempDir dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const velkarn_test::ChildResult child = velkarn_test::RunInChild(
+        [&] {
+            int refused = 0;
+            for (const std::string &path : {fifo, std::string("/dev/zero"), dir.Path()}) {
+                refused += esGluReadFile(path.c_str()) == nullptr;
+            }
+            return refused;
+        },
+        10000);
+    EXPECT_FALSE(child.timedOut) << "a path blocked the reader";
+    EXPECT_EQ(3, child.exitCode);
 }
 
 TEST_F(Glut, KeyHandlersKeepTheTable) {
