@@ -1,11 +1,13 @@
 // Scripted input for the Intuition stand-in: a file of events, each due in a pass of the program's
 // main loop, posted into the window as the user's input would be (see intuition_stub.h).
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct Event {
 struct InputState {
     std::vector<Event> events;  // by pass, in file order within a pass
     size_t next = 0;
+    std::deque<Event> keyUps;   // releases of keys already pressed, each due in the pass after
     int pass = 1;
 };
 
@@ -42,90 +45,157 @@ struct KeyName {
 };
 const KeyName kKeyNames[] = {{"esc", 27}, {"space", ' '}, {"return", 13}};
 
-// The raw key that console.device's default keymap converts, without a qualifier, to exactly
-// this character: the same conversion a main loop makes of the message.
-int RawKeyOf(int c) {
-    for (uint16 code = 0; code < IECODE_UP_PREFIX; code++) {
-        InputEvent event{};
-        event.ie_Class = IECLASS_RAWKEY;
-        event.ie_Code = code;
-        char text[5] = {};
-        if (consoleStubInterface.RawKeyConvert(&event, text, sizeof text, nullptr) == 1 &&
-            static_cast<unsigned char>(text[0]) == c) {
-            return code;
-        }
-    }
-    return -1;
+// A word as a message quotes it: long words are cut, so that the message keeps its end.
+std::string Quoted(const std::string &word) {
+    const size_t kLongest = 40;
+    return "'" + (word.size() > kLongest ? word.substr(0, kLongest) + "..." : word) + "'";
 }
 
-bool Number(const char *word, long low, long high, long *out) {
-    if (!word) {
+// Numbers are decimal: an optional sign and digits, nothing else (a leading 0 is no octal mark).
+// With hex, "0x" and hexadecimal digits are taken too.
+bool Number(const std::string &word, long long low, long long high, long long *out, bool hex = false) {
+    size_t at = word.empty() || (word[0] != '-' && word[0] != '+') ? 0 : 1;
+    const bool negative = at == 1 && word[0] == '-';
+    int base = 10;
+    if (hex && word.size() > at + 2 && word[at] == '0' && (word[at + 1] == 'x' || word[at + 1] == 'X')) {
+        base = 16;
+        at += 2;
+    }
+    if (at == word.size()) {
         return false;
     }
-    char *end = nullptr;
-    errno = 0;
-    long long v = strtoll(word, &end, 0);
-    if (errno || end == word || *end || v < low || v > high) {
+    long long value = 0;
+    for (; at < word.size(); at++) {
+        const char c = word[at];
+        int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && isxdigit(static_cast<unsigned char>(c)) ? tolower(c) - 'a' + 10 : -1;
+        if (digit < 0) {
+            return false;
+        }
+        value = value * base + digit;
+        if (value > (1LL << 40)) {
+            return false;  // beyond every range here; stop before the value could overflow
+        }
+    }
+    value = negative ? -value : value;
+    if (value < low || value > high) {
         return false;
     }
-    *out = static_cast<long>(v);
+    *out = value;
     return true;
 }
 
-// One line's words into an event; false when it cannot be read.
-bool ParseLine(std::vector<std::string> &words, Event *e) {
-    long pass = 0;
-    if (words.size() < 2 || !Number(words[0].c_str(), 1, 1000000000, &pass)) {
-        return false;
+// An event's words after the pass, as a script's reader describes them in its messages.
+struct EventForm {
+    const char *word;
+    Kind kind;
+    const char *usage;
+    int arguments;
+    const char *argumentNames[2];
+};
+const EventForm kForms[] = {
+    {"key", kKey, "key C", 1, {"C"}},
+    {"mouse", kMouse, "mouse X Y", 2, {"X", "Y"}},
+    {"button", kButton, "button left|right|middle down|up", 2, {"the button", "down or up"}},
+    {"close", kClose, "close", 0, {}},
+    {"size", kSize, "size W H", 2, {"W", "H"}},
+    {"joy", kJoy, "joy PORT STATE", 2, {"PORT", "STATE"}},
+};
+
+// The raw key of every character (the first raw key that gives it), filled on first use.
+struct KeyCodes {
+    bool filled = false;
+    int code[256];
+    int Of(int character) {
+        if (!filled) {
+            for (int &c : code) c = -1;
+            for (uint16 raw = 0; raw < IECODE_UP_PREFIX; raw++) {
+                InputEvent event{};
+                event.ie_Class = IECLASS_RAWKEY;
+                event.ie_Code = raw;
+                char text[5] = {};
+                if (consoleStubInterface.RawKeyConvert(&event, text, sizeof text, nullptr) == 1 &&
+                    code[static_cast<unsigned char>(text[0])] < 0) {
+                    code[static_cast<unsigned char>(text[0])] = raw;
+                }
+            }
+            filled = true;
+        }
+        return character >= 0 && character < 256 ? code[character] : -1;
+    }
+};
+
+// The raw key that console.device's default keymap converts, without a qualifier, to exactly
+// this character: the same conversion a main loop makes of the message.
+int RawKeyOf(int character) { return KeyCodes().Of(character); }
+
+std::string Range(const char *name, const std::string &word, long long low, long long high) {
+    return std::string(name) + " " + Quoted(word) + " is not a decimal number from " + std::to_string(low) +
+           " to " + std::to_string(high);
+}
+
+// One line's words into an event; what is wrong with the line, or "" when it reads.
+std::string ParseLine(const std::vector<std::string> &words, KeyCodes &keys, Event *e) {
+    long long pass = 0;
+    if (!Number(words[0], 1, 1000000000, &pass)) {
+        return Range("PASS", words[0], 1, 1000000000);
+    }
+    if (words.size() < 2) {
+        return "an event must follow the pass";
+    }
+    const EventForm *form = nullptr;
+    for (const EventForm &f : kForms) {
+        if (words[1] == f.word) form = &f;
+    }
+    if (!form) {
+        return Quoted(words[1]) + " is no event (key, mouse, button, close, size or joy)";
+    }
+    const int given = static_cast<int>(words.size()) - 2;
+    const std::string usage = std::string(form->usage) + ": ";
+    if (given < form->arguments) {
+        return usage + form->argumentNames[given] + " is missing";
+    }
+    if (given > form->arguments) {
+        return usage + Quoted(words[2 + form->arguments]) + " is one word too many";
     }
     e->pass = static_cast<int>(pass);
+    e->kind = form->kind;
     e->a = e->b = 0;
-    const std::string &what = words[1];
-    size_t args = words.size() - 2;
-    const char *a0 = args > 0 ? words[2].c_str() : nullptr;
-    const char *a1 = args > 1 ? words[3].c_str() : nullptr;
-    if (what == "key" && args == 1) {
-        int character = -1;
-        if (strlen(a0) == 1) {
-            character = static_cast<unsigned char>(a0[0]);
-        }
+    const std::string a0 = given > 0 ? words[2] : std::string(), a1 = given > 1 ? words[3] : std::string();
+    long long x = 0, y = 0;
+    switch (form->kind) {
+    case kKey: {
+        int character = a0.size() == 1 ? static_cast<unsigned char>(a0[0]) : -1;
         for (const KeyName &k : kKeyNames) {
-            if (strcmp(a0, k.name) == 0) {
-                character = k.character;
-            }
+            if (a0 == k.name) character = k.character;
         }
-        e->kind = kKey;
-        e->a = RawKeyOf(character);
-        return e->a >= 0;
+        e->a = keys.Of(character);
+        return e->a >= 0 ? "" : usage + Quoted(a0) + " is no key (a-z, 0-9, esc, space or return)";
     }
-    if (what == "mouse" && args == 2) {
-        e->kind = kMouse;
-        return Number(a0, -32768, 32767, &e->a) && Number(a1, -32768, 32767, &e->b);
-    }
-    if (what == "button" && args == 2) {
-        e->kind = kButton;
-        int code = strcmp(a0, "left") == 0 ? SELECTDOWN
-                   : strcmp(a0, "right") == 0 ? MENUDOWN
-                   : strcmp(a0, "middle") == 0 ? MIDDLEDOWN : -1;
-        if (code < 0 || (strcmp(a1, "down") != 0 && strcmp(a1, "up") != 0)) {
-            return false;
+    case kMouse:
+        if (!Number(a0, -32768, 32767, &x)) return usage + Range("X", a0, -32768, 32767);
+        if (!Number(a1, -32768, 32767, &y)) return usage + Range("Y", a1, -32768, 32767);
+        break;
+    case kButton:
+        x = a0 == "left" ? SELECTDOWN : a0 == "right" ? MENUDOWN : a0 == "middle" ? MIDDLEDOWN : -1;
+        if (x < 0) return usage + Quoted(a0) + " is not left, right or middle";
+        if (a1 != "down" && a1 != "up") return usage + Quoted(a1) + " is not down or up";
+        x = a1 == "up" ? (x | IECODE_UP_PREFIX) : x;
+        break;
+    case kSize:
+        if (!Number(a0, 1, 16000, &x)) return usage + Range("W", a0, 1, 16000);
+        if (!Number(a1, 1, 16000, &y)) return usage + Range("H", a1, 1, 16000);
+        break;
+    case kJoy:
+        if (!Number(a0, 0, 3, &x)) return usage + Range("PORT", a0, 0, 3);
+        if (!Number(a1, 0, 0xFFFFFFFFLL, &y, true)) {
+            return usage + "STATE " + Quoted(a1) + " is not a number from 0 to 4294967295 (decimal, or hex after 0x)";
         }
-        e->a = strcmp(a1, "up") == 0 ? (code | IECODE_UP_PREFIX) : code;
-        return true;
+        break;
+    default: break;
     }
-    if (what == "close" && args == 0) {
-        e->kind = kClose;
-        return true;
-    }
-    if (what == "size" && args == 2) {
-        e->kind = kSize;
-        return Number(a0, 1, 16000, &e->a) && Number(a1, 1, 16000, &e->b);
-    }
-    if (what == "joy" && args == 2) {
-        e->kind = kJoy;
-        return Number(a0, 0, 3, &e->a) && Number(a1, 0, 0xFFFFFFFFL, &e->b);
-    }
-    return false;
+    e->a = static_cast<long>(x);
+    e->b = static_cast<long>(y);
+    return "";
 }
 
 void Apply(const Event &e, Window *window) {
@@ -143,29 +213,51 @@ void Apply(const Event &e, Window *window) {
     }
 }
 
-// Posts every event that is due by now. A game port needs no window; the rest wait for one.
+// Posts every event that is due by now, the releases of the keys of the pass before first. A
+// game port needs no window; the rest wait for one.
 void Deliver() {
     InputState &s = State();
     Window *window = IntuitionStub_CurrentWindow();
+    while (!s.keyUps.empty() && s.keyUps.front().pass <= s.pass) {
+        if (!window) {
+            return;
+        }
+        Apply(s.keyUps.front(), window);
+        s.keyUps.pop_front();
+    }
     while (s.next < s.events.size() && s.events[s.next].pass <= s.pass) {
-        Event e = s.events[s.next];
+        const Event e = s.events[s.next];
         if (!window && e.kind != kJoy) {
             return;
         }
         s.next++;
         Apply(e, window);
         if (e.kind == kKey) {
-            // The key comes up in the next pass, before that pass's own events.
-            Event up{s.pass + 1, kKeyUp, e.a, 0};
-            size_t at = s.next;
-            while (at < s.events.size() && s.events[at].pass <= s.pass) {
-                at++;
-            }
-            while (at < s.events.size() && s.events[at].kind == kKeyUp && s.events[at].pass == s.pass + 1) {
-                at++;
-            }
-            s.events.insert(s.events.begin() + static_cast<long>(at), up);
+            s.keyUps.push_back(Event{s.pass + 1, kKeyUp, e.a, 0});
         }
+    }
+}
+
+// Stable and linear in the count: two counting passes, over the low and the high 15 bits of the
+// pass (at most 1,000,000,000, under 2^30). A script already in order is left as it is.
+void SortByPass(std::vector<Event> &events) {
+    auto byPass = [](const Event &a, const Event &b) { return a.pass < b.pass; };
+    if (std::is_sorted(events.begin(), events.end(), byPass)) {
+        return;
+    }
+    std::vector<Event> sorted(events.size());
+    for (int shift : {0, 15}) {
+        std::vector<size_t> start((1u << 15) + 1, 0);
+        for (const Event &e : events) {
+            start[((static_cast<uint32_t>(e.pass) >> shift) & 0x7FFF) + 1]++;
+        }
+        for (size_t digit = 1; digit < start.size(); digit++) {
+            start[digit] += start[digit - 1];
+        }
+        for (const Event &e : events) {
+            sorted[start[(static_cast<uint32_t>(e.pass) >> shift) & 0x7FFF]++] = e;
+        }
+        events.swap(sorted);
     }
 }
 
@@ -189,46 +281,41 @@ int IntuitionStub_LoadInput(const char *path, char *error, size_t errorSize) {
         return -1;
     }
     std::vector<Event> events;
-    char line[512];
+    KeyCodes keys;
+    std::string problem;
+    char *line = nullptr;
+    size_t capacity = 0;
     int number = 0;
-    bool ok = true;
-    while (ok && fgets(line, sizeof line, file)) {
+    // A line of any length is one line.
+    while (problem.empty() && getline(&line, &capacity, file) >= 0) {
         number++;
         if (char *hash = strchr(line, '#')) {
             *hash = 0;
         }
         std::vector<std::string> words;
-        for (char *w = strtok(line, " \t\r\n"); w; w = strtok(nullptr, " \t\r\n")) {
+        char *rest = nullptr;
+        for (char *w = strtok_r(line, " \t\r\n", &rest); w; w = strtok_r(nullptr, " \t\r\n", &rest)) {
             words.emplace_back(w);
         }
         if (words.empty()) {
             continue;
         }
         Event e{};
-        if (!ParseLine(words, &e)) {
-            snprintf(error, errorSize, "%s:%d: cannot read this event", path, number);
-            ok = false;
-        } else {
+        problem = ParseLine(words, keys, &e);
+        if (problem.empty()) {
             events.push_back(e);
         }
     }
+    free(line);
     fclose(file);
-    if (!ok) {
+    if (!problem.empty()) {
+        snprintf(error, errorSize, "%s:%d: %s", path, number, problem.c_str());
         return -1;
     }
-    // Stable: within a pass the file's order stays.
-    std::vector<Event> sorted;
-    for (const Event &e : events) {
-        size_t at = sorted.size();
-        while (at > 0 && sorted[at - 1].pass > e.pass) {
-            at--;
-        }
-        sorted.insert(sorted.begin() + static_cast<long>(at), e);
-    }
+    SortByPass(events);
     InputState &s = State();
-    s.events = sorted;
-    s.next = 0;
-    s.pass = 1;
+    s = InputState{};
+    s.events = std::move(events);
     Deliver();
     return 0;
 }

@@ -6,12 +6,17 @@
 //   key C          the raw key that console.device's default keymap converts, without a
 //                  qualifier, to the character C, pressed; its release comes with the next pass.
 //                  C is one character (a-z, 0-9), or esc, space or return.
-//   mouse X Y      the pointer moves to X, Y (relative to the window's top-left corner)
+//   mouse X Y      the pointer moves to X, Y: the window's own coordinates (IntuiMessage
+//                  MouseX/MouseY), counted from its outer top-left corner, borders included; in a
+//                  window with a title bar the inside starts at 4, 20
 //   button left|right|middle down|up
 //   close          the close gadget
 //   size W H       the user sizes the window so that its inside is W x H (IDCMP_NEWSIZE)
 //   joy PORT STATE the state word of game port PORT (0-3) from now on (decimal or 0x hex)
-// "#" starts a comment; empty lines are skipped. PASS counts from 1.
+// Numbers are decimal (a leading 0 is no octal mark); only STATE may be hex. "#" starts a comment;
+// empty lines are skipped; a line may be of any length. PASS counts from 1 and lines may come in
+// any order of passes: within a pass the file's order holds. A line that cannot be read stops the
+// load with a message that names the file and line and says what is wrong with the line.
 //
 // How passes are counted: a main loop ends each pass with one WaitBOVP (graphics.library). The
 // events of pass 1 are posted into the window's IDCMP port (UserPort) when the window opens; the
@@ -84,7 +89,7 @@ int IntuitionStub_MovePointer(struct Window *window, int x, int y);
 // Sizes the window's inside to width x height (limited by its minimum and maximum size).
 int IntuitionStub_Resize(struct Window *window, int width, int height);
 
-// Scripted input: 0 when read; else -1 with a message naming the file and line in error.
+// Scripted input: 0 when read; else -1 with the message, as "FILE:LINE: what is wrong".
 int IntuitionStub_LoadInput(const char *path, char *error, size_t errorSize);
 // The pass that scripted input counts now (1 before the first WaitBOVP).
 int IntuitionStub_Pass(void);

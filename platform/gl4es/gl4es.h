@@ -45,6 +45,12 @@ extern struct gl4es_settings_t gl4es_settings;
 void gl4es_initialise(void);
 void gl4es_close(void);
 
+// Two of gl4es's OpenGL entries by the names they carry (gl4es_gl.h declares them under their
+// OpenGL names), for the port's code that also sees the OpenGL ES 2 header: gl4es's extension
+// string and its error queue, which are gl4es's own and not the driver's.
+const unsigned char *gl4es_glGetString(unsigned int name);
+unsigned int gl4es_glGetError(void);
+
 // gl4es's log print: "LIBGL: " and the formatted text on standard output, nothing added after
 // it, only while the port's logging switch gl4es_banner is set and the quiet setting is 0.
 void gl4es_log_print(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "platform/gl4es/gl4es_stub.h"
@@ -23,6 +26,8 @@ enum {
 };
 
 void *entries[kEntryCount];
+std::optional<std::string> ownExtensions;
+std::deque<GLenum> ownErrors;
 
 void *Resolve(int index, const char *name) {
     if (!entries[index]) {
@@ -119,8 +124,6 @@ GL4ES_PASS(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (
 GL4ES_PASS(void, glFlush, (), ())
 GL4ES_PASS(void, glEnable, (GLenum cap), (cap))
 GL4ES_PASS(void, glDisable, (GLenum cap), (cap))
-GL4ES_PASS(GLenum, glGetError, (), ())
-GL4ES_PASS(const GLubyte *, glGetString, (GLenum name), (name))
 GL4ES_PASS(void, glGetIntegerv, (GLenum pname, GLint *data), (pname, data))
 GL4ES_PASS(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))
 GL4ES_PASS(void, glReadPixels,
@@ -153,6 +156,26 @@ GL4ES_PASS(void, glDisableVertexAttribArray, (GLuint index), (index))
 GL4ES_PASS(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
 #undef GL4ES_PASS
 
+// gl4es lists the extensions it offers and keeps errors of its own; the stand-in answers what a
+// test set, and otherwise passes the driver's answer through.
+GLenum glGetError(void) {
+    if (!ownErrors.empty()) {
+        GLenum error = ownErrors.front();
+        ownErrors.pop_front();
+        return error;
+    }
+    auto fn = reinterpret_cast<GLenum (*)(void)>(Resolve(kEntry_glGetError, "glGetError"));
+    return fn ? fn() : GL_NO_ERROR;
+}
+
+const GLubyte *glGetString(GLenum name) {
+    if (name == GL_EXTENSIONS && ownExtensions) {
+        return reinterpret_cast<const GLubyte *>(ownExtensions->c_str());
+    }
+    auto fn = reinterpret_cast<const GLubyte *(*)(GLenum)>(Resolve(kEntry_glGetString, "glGetString"));
+    return fn ? fn(name) : nullptr;
+}
+
 void *gl4es_GetProcAddress(const char *name) {
     if (!name) {
         return nullptr;
@@ -183,6 +206,18 @@ void Gl4esStub_ResetEntries(void) {
     for (void *&entry : entries) {
         entry = nullptr;
     }
+    ownExtensions.reset();
+    ownErrors.clear();
 }
+
+void Gl4esStub_SetExtensions(const char *extensions) {
+    if (extensions) {
+        ownExtensions = extensions;
+    } else {
+        ownExtensions.reset();
+    }
+}
+
+void Gl4esStub_RaiseError(unsigned int error) { ownErrors.push_back(error); }
 
 }  // extern "C"

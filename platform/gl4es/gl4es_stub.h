@@ -50,7 +50,13 @@ const char *Gl4esStub_LogLine(int index);
 void Gl4esStub_Note(const char *event);
 // Frees every state, clears counters, the log and the cached OpenGL ES 2 entries.
 void Gl4esStub_Reset(void);
-// Forgets the OpenGL ES 2 entries gl4es fetched (a test reopens the library).
+// Forgets the OpenGL ES 2 entries gl4es fetched (a test reopens the library), and gl4es's own
+// extension string and errors below.
 void Gl4esStub_ResetEntries(void);
+// gl4es's glGetString(GL_EXTENSIONS) answers this text from now on (null: the driver's, passed
+// through).
+void Gl4esStub_SetExtensions(const char *extensions);
+// gl4es's glGetError answers this error, once, before the driver's.
+void Gl4esStub_RaiseError(unsigned int error);
 
 }  // extern "C"

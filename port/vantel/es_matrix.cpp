@@ -231,9 +231,14 @@ void esMatrixInverse3(float *result, const float *source) {
         d * h - e * g, b * g - a * h, a * e - b * d,
     };
     const float determinant = a * adjugate[0] + b * adjugate[3] + c * adjugate[6];
-    // Any finite non-zero determinant inverts: a uniform scale of 0.01 has one of 1e-6, and a
-    // small magnitude is no reason to hand back the unscaled adjugate.
-    if (determinant != 0.0f && std::isfinite(determinant)) {
+    // "Nearly singular" is measured against the block's own scale: the determinant is at most
+    // the product of the rows' lengths, so a ratio under a millionth is rounding left over from a
+    // singular block (dividing by it gives values of 1e7 and more), while a small block that is
+    // regular, such as 0.01 x I, keeps a ratio of 1 and is inverted. Worked in double, so that
+    // the lengths of large rows do not overflow.
+    const auto length = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+    const double scale = length(a, b, c) * length(d, e, f) * length(g, h, k);
+    if (std::isfinite(determinant) && std::fabs(static_cast<double>(determinant)) > 0.000001 * scale) {
         for (float &cell : adjugate) {
             cell /= determinant;
         }

@@ -1,8 +1,10 @@
 // The services the library's parts stand on: the AmigaOS libraries and devices they need, four
 // clocks, one line of text drawn into a bitmap, and the warning logger.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -134,10 +136,7 @@ bool OpenTimer() {
         return true;
     }
     ITimer = static_cast<TimerIFace *>(IExec->GetInterface(&TimerBase->dd_Library, "main", 1, nullptr));
-    if (!startTimeTaken) {
-        IRuntimeTimer->GetSysTime(&vantel_start_time);
-        startTimeTaken = true;
-    }
+    vantel_take_start_time();
     return true;
 }
 
@@ -194,6 +193,18 @@ void CloseLibraryInterface(struct Library *base, struct Interface *interface) {
     if (base) {
         IExec->CloseLibrary(base);
     }
+}
+
+void vantel_take_start_time(void) {
+    if (!startTimeTaken && IRuntimeTimer) {
+        IRuntimeTimer->GetSysTime(&vantel_start_time);
+        startTimeTaken = true;
+    }
+}
+
+void vantel_forget_start_time(void) {
+    startTimeTaken = false;
+    vantel_start_time = TimeVal{0, 0};
 }
 
 void OpenAmigaResources(void) {
@@ -303,15 +314,32 @@ void vantel_print_formatted(const char *format, va_list args, int lineEnd) {
     fflush(stdout);
 }
 
+// Only a plain file is read. A FIFO without a writer would hold the open for ever, a device the
+// read, and a folder has no length: each is refused by a look at the path that never waits, and
+// the opening itself does not wait either, in case the path was replaced in between.
+static FILE *OpenPlainFile(const char *path) {
+    struct stat status;
+    if (!path || stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
+    }
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    FILE *file = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(descriptor, "rb") : nullptr;
+    if (!file) {
+        close(descriptor);
+    }
+    return file;
+}
+
 char *vantel_read_text(const char *path) {
-    FILE *file = path ? fopen(path, "rb") : nullptr;
+    FILE *file = OpenPlainFile(path);
     if (!file) {
         return nullptr;
     }
     char *text = nullptr;
-    struct stat status;
-    bool plain = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-    long length = plain && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    long length = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
     if (length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
         text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
         if (text) {

@@ -45,8 +45,9 @@ extern struct IOStdReq console_request;
 extern struct Device *ConsoleDevice;
 extern struct ConsoleIFace *IConsole;
 
-// Taken through the C library's timer the first time timer.device opens; GLUT's elapsed time
-// counts from it.
+// GLUT's elapsed time counts from it. Taken once, through the C library's timer, by whatever
+// comes first: the first opening of timer.device or the first read of GLUT's clock, so that a
+// program that asks the time or sets a timer before it opens a window counts from then too.
 extern struct TimeVal vantel_start_time;
 
 // The last text DrawWindowText formatted.
@@ -66,9 +67,13 @@ void vantel_trace_pairs(const char *const *labels, const long *values, int count
 // line end when asked, and flushes standard output. A null format prints nothing.
 void vantel_print_formatted(const char *format, va_list args, int lineEnd);
 // The whole file as one NUL-terminated text, ending at the bytes actually read; null when it
-// cannot be opened, sized or read, or no memory is left. Only a plain file has a size: a folder's
-// end position is no length (it can be the largest offset there is). The caller frees it.
+// cannot be opened, sized or read, or no memory is left. Only a plain file is read: a folder, a
+// device or a FIFO is refused at once, before anything is opened. The caller frees it.
 char *vantel_read_text(const char *path);
+// Takes vantel_start_time now unless it was taken before.
+void vantel_take_start_time(void);
+// For tests: the next opening or clock read takes the start time anew.
+void vantel_forget_start_time(void);
 // One line of a GL string through IOGLES2 (format with one %s), "unknown" when there is none.
 void vantel_print_gl_string(const char *format, uint32 name);
 // The context's vendor, renderer, version and shading language lines, in that order.

@@ -9,7 +9,7 @@
 namespace {
 
 __attribute__((constructor)) void ConfigureIntuition() {
-    char error[600];
+    char error[1024];
     if (!IntuitionStub_ConfigureFromEnvironment(error, sizeof error)) {
         fprintf(stderr, "VELKARN_INPUT: %s\n", error);
         exit(20);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ogles2/ogles2_iface.h"
+#include "platform/gl4es/gl4es.h"
 #include "port/vantel/esGlu/glu_internal.h"
 #include "port/vantel/esGlu/glu_timers.h"
 
@@ -205,8 +205,8 @@ int32_t glutExtensionSupported(const char *name) {
     if (length == 0 || strchr(name, ' ')) {
         return 0;
     }
-    const char *extensions =
-        IOGLES2 ? reinterpret_cast<const char *>(IOGLES2->glGetString(IOGLES2, 0x1F03)) : nullptr;
+    // gl4es's list: a GLUT program draws through gl4es, so what it may use is what gl4es offers.
+    const char *extensions = reinterpret_cast<const char *>(gl4es_glGetString(0x1F03));
     if (!extensions) {
         return 0;
     }
@@ -221,10 +221,7 @@ int32_t glutExtensionSupported(const char *name) {
 }
 
 void glutReportErrors(void) {
-    if (!IOGLES2) {
-        return;
-    }
-    for (GLenum error = IOGLES2->glGetError(IOGLES2); error != 0; error = IOGLES2->glGetError(IOGLES2)) {
+    for (GLenum error = gl4es_glGetError(); error != 0; error = gl4es_glGetError()) {
         if (glu_debug) {
             esPrintMessage("GL error: %d", static_cast<int>(error));
         }

@@ -157,6 +157,7 @@ uint32_t glues_gluClock(void) {
     if (!IRuntimeTimer) {
         return 0;
     }
+    vantel_take_start_time();
     struct TimeVal now;
     IRuntimeTimer->GetSysTime(&now);
     IRuntimeTimer->SubTime(&now, &vantel_start_time);

@@ -21,7 +21,7 @@ TEST(WindowProgram, AnInputLineThatCannotBeReadStopsTheProgramBeforeMain) {
     ChildResult r = RunProgram(kPrograms + "/window_quiet", {},
                                {"VELKARN_INPUT=" + script, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")});
     EXPECT_EQ(20, r.exitCode);
-    EXPECT_EQ("VELKARN_INPUT: " + script + ":2: cannot read this event\n", r.output);
+    EXPECT_EQ("VELKARN_INPUT: " + script + ":2: key C: C is missing\n", r.output);
 
     WriteFile(script, "# nothing but a comment\n1 close\n");
     r = RunProgram(kPrograms + "/window_quiet", {}, {"VELKARN_INPUT=" + script, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")});

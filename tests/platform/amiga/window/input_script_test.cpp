@@ -93,20 +93,105 @@ TEST_F(InputScript, SizeAndGamePortsAndEventsThatWaitForAWindow) {
     IIntuition->CloseWindow(w);
 }
 
-TEST_F(InputScript, LinesThatCannotBeReadNameFileAndLine) {
-    const char *bad[] = {"0 close",          "x close",      "1",           "1 jump",          "1 key",
-                         "1 key A",          "1 key ab",     "1 mouse 1",   "1 mouse a b",     "1 button left",
-                         "1 button top up",  "1 button left sideways",      "1 close now",     "1 size 0 10",
-                         "1 joy 4 1",        "1 joy 0 0x1ffffffff",         "-2 close"};
-    for (const char *line : bad) {
+// Each refusal names the file and the line, and says what is wrong with the line.
+TEST_F(InputScript, LinesThatCannotBeReadSayWhatIsWrong) {
+    const struct {
+        const char *line, *message;
+    } cases[] = {
+        {"0 close", "PASS '0' is not a decimal number from 1 to 1000000000"},
+        {"-2 close", "PASS '-2' is not a decimal number from 1 to 1000000000"},
+        {"x close", "PASS 'x' is not a decimal number from 1 to 1000000000"},
+        {"0x10 close", "PASS '0x10' is not a decimal number from 1 to 1000000000"},
+        {"1", "an event must follow the pass"},
+        {"1 jump", "'jump' is no event (key, mouse, button, close, size or joy)"},
+        {"1 key", "key C: C is missing"},
+        {"1 key A", "key C: 'A' is no key (a-z, 0-9, esc, space or return)"},
+        {"1 key ab", "key C: 'ab' is no key (a-z, 0-9, esc, space or return)"},
+        {"1 key a b", "key C: 'b' is one word too many"},
+        {"1 mouse 1", "mouse X Y: Y is missing"},
+        {"1 mouse a 2", "mouse X Y: X 'a' is not a decimal number from -32768 to 32767"},
+        {"1 mouse 1 0x2", "mouse X Y: Y '0x2' is not a decimal number from -32768 to 32767"},
+        {"1 mouse 1 40000", "mouse X Y: Y '40000' is not a decimal number from -32768 to 32767"},
+        {"1 button left", "button left|right|middle down|up: down or up is missing"},
+        {"1 button", "button left|right|middle down|up: the button is missing"},
+        {"1 button top up", "button left|right|middle down|up: 'top' is not left, right or middle"},
+        {"1 button left sideways", "button left|right|middle down|up: 'sideways' is not down or up"},
+        {"1 close now", "close: 'now' is one word too many"},
+        {"1 size 0 10", "size W H: W '0' is not a decimal number from 1 to 16000"},
+        {"1 joy 4 1", "joy PORT STATE: PORT '4' is not a decimal number from 0 to 3"},
+        {"1 joy 0 0x1ffffffff",
+         "joy PORT STATE: STATE '0x1ffffffff' is not a number from 0 to 4294967295 (decimal, or hex after 0x)"},
+        {"99999999999999999999999 close",
+         "PASS '99999999999999999999999' is not a decimal number from 1 to 1000000000"},
+        {"1 jump-and-a-very-long-word-that-goes-on-and-on-and-on",
+         "'jump-and-a-very-long-word-that-goes-on-a...' is no event (key, mouse, button, close, size or joy)"},
+    };
+    for (const auto &c : cases) {
         std::string error;
-        EXPECT_EQ(-1, Load(std::string("1 close\n# fine\n") + line + "\n", &error)) << line;
-        EXPECT_EQ((dir_ / "input.txt") + ":3: cannot read this event", error) << line;
+        EXPECT_EQ(-1, Load(std::string("1 close\n# fine\n") + c.line + "\n5 close\n", &error)) << c.line;
+        EXPECT_EQ((dir_ / "input.txt") + ":3: " + c.message, error) << c.line;
     }
-    std::string error;
     char message[600];
     EXPECT_EQ(-1, IntuitionStub_LoadInput((dir_ / "missing.txt").c_str(), message, sizeof message));
     EXPECT_NE(std::string::npos, std::string(message).find("missing.txt"));
+}
+
+// Numbers are decimal whatever their leading zeros; only a game port's state may be hex.
+TEST_F(InputScript, NumbersAreDecimal) {
+    ASSERT_EQ(0, Load("1 mouse 010 020\n1 joy 1 010\n2 mouse 09 -08\n2 joy 2 0x30000008\n"));
+    Window *w = Open();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(std::vector<std::string>{"16/0@10,20"}, ReadPass(w));
+    EXPECT_EQ(10u, lowLevelStubInterface.ReadJoyPort(1));
+    EXPECT_EQ(std::vector<std::string>{"16/0@9,-8"}, ReadPass(w));
+    EXPECT_EQ(0x30000008u, lowLevelStubInterface.ReadJoyPort(2));
+    IIntuition->CloseWindow(w);
+}
+
+// A line is read whole however long it is: blanks never split it into two events.
+TEST_F(InputScript, ALineOfAnyLengthIsOneLine) {
+    const std::string blanks(5000, ' ');
+    std::string error;
+    EXPECT_EQ(-1, Load("1 key a" + blanks + "2 key b\n", &error));
+    EXPECT_EQ((dir_ / "input.txt") + ":1: key C: '2' is one word too many", error);
+    ASSERT_EQ(0, Load("1 mouse" + blanks + "30" + blanks + "40   # " + std::string(3000, 'x') + "\n2 close\n", &error))
+        << error;
+    Window *w = Open();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(std::vector<std::string>{"16/0@30,40"}, ReadPass(w));
+    EXPECT_EQ(std::vector<std::string>{"512/0@30,40"}, ReadPass(w));
+    IIntuition->CloseWindow(w);
+}
+
+// A script of 160,000 lines whose passes run from the last to the first: each pass gets exactly
+// its own events, in the file's order, and the release of the previous pass's key before them.
+TEST_F(InputScript, ALongScriptInReverseOrderArrivesPassByPass) {
+    const int kPasses = 40000;  // four lines each
+    std::string text;
+    text.reserve(static_cast<size_t>(kPasses) * 64);
+    for (int pass = kPasses; pass >= 1; pass--) {
+        const std::string p = std::to_string(pass), x = std::to_string(pass % 30000);
+        text += p + " mouse " + x + " 1\n" + p + " key a\n" + p + " mouse " + x + " 2\n" + p + " button left " +
+                (pass % 2 ? "down" : "up") + "\n";
+    }
+    ASSERT_EQ(0, Load(text));
+    Window *w = Open();
+    ASSERT_NE(nullptr, w);
+    for (int pass = 1; pass <= kPasses; pass++) {
+        const std::string x = std::to_string(pass % 30000);
+        std::vector<std::string> expected;
+        if (pass > 1) {
+            expected.push_back("1024/160@" + std::to_string((pass - 1) % 30000) + ",2");
+        }
+        expected.push_back("16/0@" + x + ",1");
+        expected.push_back("1024/32@" + x + ",1");
+        expected.push_back("16/0@" + x + ",2");
+        expected.push_back("8/" + std::to_string(pass % 2 ? 104 : 232) + "@" + x + ",2");
+        const std::vector<std::string> seen = ReadPass(w);
+        ASSERT_EQ(expected, seen) << "pass " << pass;
+    }
+    EXPECT_EQ(std::vector<std::string>{"1024/160@" + std::to_string(kPasses % 30000) + ",2"}, ReadPass(w));
+    IIntuition->CloseWindow(w);
 }
 
 TEST_F(InputScript, KeysAreTheRawCodesTheKeymapConvertsBack) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <glm/glm.hpp>
@@ -133,6 +134,88 @@ TEST(EsMatrixInverse3, DiagonalAndSingularBlocks) {
     const float adjugate[16] = {14, -7, 0, 0, -10, 5, 0, 0, 2, -1, 0, 0, 0, 0, 0, 1};
     for (int k = 0; k < 16; ++k) {
         EXPECT_FLOAT_EQ(result[k], adjugate[k]) << k;
+    }
+}
+
+// The adjugate of the upper-left 3 x 3 in double, from the block's float entries.
+void Adjugate(const float *m, double out[9]) {
+    const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], k = m[10];
+    const double cells[9] = {e * k - f * h, c * h - b * k, b * f - c * e, f * g - d * k, a * k - c * g,
+                             c * d - a * f, d * h - e * g, b * g - a * h, a * e - b * d};
+    std::memcpy(out, cells, sizeof cells);
+}
+
+void ExpectAdjugate(const float *block, const char *what) {
+    float result[16];
+    esMatrixInverse3(result, block);
+    double adjugate[9], largest = 0;
+    Adjugate(block, adjugate);
+    for (double cell : adjugate) largest = std::max(largest, std::fabs(cell));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(result[4 * i + j], adjugate[3 * i + j], 1e-5 * std::max(largest, 1e-30))
+                << what << ", row " << i << " column " << j;
+        }
+    }
+    EXPECT_EQ(1.0f, result[15]) << what;
+}
+
+// Blocks that are singular in their float entries, though rounding leaves a determinant that is
+// not 0: what comes back is the adjugate, not values of 1e7 and more.
+TEST(EsMatrixInverse3, NearlySingularBlocksKeepTheAdjugate) {
+    const struct {
+        const char *name;
+        float rows[3][3];
+    } cases[] = {
+        {"second row twice the first", {{0.1f, 0.7f, 0.3f}, {0.2f, 1.4f, 0.6f}, {0.5f, 0.9f, 0.11f}}},
+        {"third row the sum of the others", {{0.15f, 0.35f, 0.55f}, {0.7f, 0.2f, 0.9f}, {0.85f, 0.55f, 1.45f}}},
+        {"large entries", {{130.7f, 220.1f, 75.3f}, {261.4f, 440.2f, 150.6f}, {10.0f, 20.0f, 30.5f}}},
+        {"tiny entries", {{1.3e-4f, -2.7e-4f, 0.9e-4f}, {2.6e-4f, -5.4e-4f, 1.8e-4f}, {3.1e-4f, 0.2e-4f, -7.7e-4f}}},
+        {"a zero row", {{0.0f, 0.0f, 0.0f}, {0.3f, 0.6f, 0.9f}, {0.2f, 0.1f, 0.4f}}},
+    };
+    for (const auto &c : cases) {
+        float m[16];
+        esMatrixIdentity(m);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) m[4 * i + j] = c.rows[i][j];
+        }
+        ExpectAdjugate(m, c.name);
+    }
+    float first[16];
+    esMatrixIdentity(first);
+    const float issueRows[9] = {0.1f, 0.7f, 0.3f, 0.2f, 1.4f, 0.6f, 0.5f, 0.9f, 0.11f};
+    for (int i = 0; i < 9; ++i) first[4 * (i / 3) + i % 3] = issueRows[i];
+    float result[16];
+    esMatrixInverse3(result, first);
+    EXPECT_NEAR(-0.386f, result[0], 1e-4f);
+
+    // Doubling is exact in floats: every such block is singular, whatever rounding says.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * 4.0f - 2.0f;
+    };
+    for (int n = 0; n < 500; ++n) {
+        float m[16];
+        esMatrixIdentity(m);
+        for (int j = 0; j < 3; ++j) {
+            m[j] = next();
+            m[4 + j] = 2.0f * m[j];
+            m[8 + j] = next();
+        }
+        ExpectAdjugate(m, "random block, second row twice the first");
+        if (HasFailure()) break;
+    }
+}
+
+// Regularity does not depend on the block's size: a well-conditioned block a thousandth or a
+// thousand times as large is inverted all the same.
+TEST(EsMatrixInverse3, ScaledRegularBlocksAreInverted) {
+    for (float scale : {0.001f, 1000.0f}) {
+        float m[16], inverse[16];
+        for (int k = 0; k < 16; ++k) m[k] = kSample[k] * scale;
+        esMatrixInverse3(inverse, m);
+        ExpectNear(inverse, glm::mat4(glm::inverse(glm::mat3(AsGlm(m)))), "scaled inverse3");
     }
 }
 

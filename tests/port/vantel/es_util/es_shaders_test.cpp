@@ -2,6 +2,7 @@
 // build leaves behind on the recording library.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "port/vantel/es_util.h"
+#include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
 #include "tests/port/vantel/mesa_context.h"
 #include "tests/port/vantel/ogles2_test_library.h"
@@ -115,6 +117,23 @@ TEST_F(Shaders, FilesAreReadWholeAndMissingOnesNamed) {
     // A folder opens but cannot be read.
     EXPECT_EQ(0u, Build([&] { return esLoadProgramFiles(dir.Path().c_str(), fragment.c_str()); }, &errors));
     EXPECT_EQ("Failed to read " + dir.Path() + " from disk.\n", errors);
+}
+
+// Neither loader waits on a path that is no plain file; each such path gets the loaders' line.
+TEST(ShaderFiles, WhatWouldBlockIsRefusedAtOnceAndNamed) {
+    velkarn_test::TempDir dir;
+    const std::string fifo = dir.Path() + "/shader.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (GLuint (*load)(const char *, const char *) : {esLoadProgramFiles, esLoadProgramFiles2}) {
+        const velkarn_test::ChildResult child = velkarn_test::RunInChild(
+            [&] { return static_cast<int>(load(fifo.c_str(), "/dev/zero")) + (load(dir.Path().c_str(), fifo.c_str()) ? 1 : 0); },
+            10000);
+        EXPECT_FALSE(child.timedOut) << "a path blocked the loader";
+        EXPECT_EQ(0, child.exitCode);
+        EXPECT_EQ("Failed to read " + fifo + " from disk.\nFailed to read /dev/zero from disk.\n" +
+                      "Failed to read " + dir.Path() + " from disk.\nFailed to read " + fifo + " from disk.\n",
+                  child.output);
+    }
 }
 
 TEST_F(Shaders, AShortReadEndsTheTextWhereTheReadEnded) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/amiga/intuition.h"
+#include "platform/gl4es/gl4es_stub.h"
 #include "platform/ogles2/ogles2_iface.h"
 #include "port/gl4es_options/vantel_options.h"
 #include "port/vantel/esGlu/glu_internal.h"
@@ -179,23 +182,65 @@ TEST_F(Glut, DisplayStringWords) {
     EXPECT_EQ(8, glues_displayAttribs[5]);
 }
 
-const GLubyte *Extensions(OGLES2IFace *, GLenum name) {
-    return name == 0x1F03 ? reinterpret_cast<const GLubyte *>("GL_OES_depth24 GL_OES_depth24_extra GL_EXT_blend")
-                          : nullptr;
+// The driver's list, which GLUT must not ask: gl4es offers its own.
+const GLubyte *DriverExtensions(OGLES2IFace *, GLenum) { return reinterpret_cast<const GLubyte *>("GL_DRIVER_only"); }
+int driverErrors = 0;  // errors the driver holds; it reports each once, as a driver does
+GLenum DriverError(OGLES2IFace *) { return driverErrors > 0 ? (driverErrors--, 0x0505) : 0; }
+
+class GlutAsksGl4es : public Glut {
+protected:
+    void SetUp() override {
+        Glut::SetUp();
+        driver.glGetString = DriverExtensions;
+        driver.glGetError = DriverError;
+        saved = IOGLES2;
+        IOGLES2 = &driver;
+    }
+    void TearDown() override {
+        IOGLES2 = saved;
+        Gl4esStub_ResetEntries();
+        Glut::TearDown();
+    }
+    OGLES2IFace driver{};
+    OGLES2IFace *saved = nullptr;
+};
+
+TEST_F(GlutAsksGl4es, ExtensionSupportedMatchesWholeNames) {
+    const char *const kList = "GL_OES_depth24 GL_OES_depth24_extra GL_EXT_blend";
+    const struct {
+        const char *extensions, *name;
+        int32_t answer;
+    } cases[] = {
+        {kList, "GL_OES_depth24", 1},
+        {kList, "GL_EXT_blend", 1},
+        {kList, "GL_OES_depth", 0},  // only ever the start of longer names
+        {kList, "GL_EXT", 0},
+        {kList, "depth24", 0},  // inside a name
+        {kList, "GL_OES_depth24 GL_EXT_blend", 0},
+        {kList, "", 0},
+        {kList, "GL_DRIVER_only", 0},
+        // The start of a longer name first, the whole name further on: the search goes on.
+        {"GL_OES_depth24 GL_OES_depth", "GL_OES_depth", 1},
+        {"GL_OES_depthX GL_OES_depth GL_EXT_blend", "GL_OES_depth", 1},
+    };
+    for (const auto &c : cases) {
+        Gl4esStub_SetExtensions(c.extensions);
+        EXPECT_EQ(c.answer, glutExtensionSupported(c.name)) << "'" << c.name << "' in '" << c.extensions << "'";
+    }
 }
 
-TEST_F(Glut, ExtensionSupportedMatchesWholeNames) {
-    OGLES2IFace fake{};
-    fake.glGetString = Extensions;
-    OGLES2IFace *saved = IOGLES2;
-    IOGLES2 = &fake;
-    const struct {
-        const char *name;
-        int32_t answer;
-    } cases[] = {{"GL_OES_depth24", 1}, {"GL_EXT_blend", 1},  {"GL_OES_depth", 0},
-                 {"GL_EXT", 0},         {"GL_OES_depth24 GL_EXT_blend", 0}, {"", 0}};
-    for (const auto &c : cases) EXPECT_EQ(c.answer, glutExtensionSupported(c.name)) << "'" << c.name << "'";
-    IOGLES2 = saved;
+TEST_F(GlutAsksGl4es, ReportErrorsEmptiesGl4esQueue) {
+    Gl4esStub_RaiseError(0x0500);
+    Gl4esStub_RaiseError(0x0502);
+    driverErrors = 1;
+    glu_debug = 1;
+    testing::internal::CaptureStdout();
+    glutReportErrors();
+    // gl4es's own errors first, then the driver's as gl4es passes it on.
+    EXPECT_EQ("GL error: 1280\nGL error: 1282\nGL error: 1285\n", testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    glutReportErrors();
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(Glut, ReadFileWholeOrNothing) {
@@ -212,7 +257,25 @@ TEST_F(Glut, ReadFileWholeOrNothing) {
     EXPECT_STREQ("void main() {}", buffer);
     free(buffer);
     EXPECT_EQ(nullptr, esGluReadFile((dir.Path() + "/missing").c_str()));
-    EXPECT_EQ(nullptr, esGluReadFile(dir.Path().c_str()));  // a folder opens but has no length
+}
+
+// What is not a plain file is refused at once: a FIFO that nobody writes would hold the opening
+// for ever, a device the reading. The child ends by itself when every call came back.
+TEST_F(Glut, ReadFileRefusesWhatWouldBlockAtOnce) {
+    velkarn_test::TempDir dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const velkarn_test::ChildResult child = velkarn_test::RunInChild(
+        [&] {
+            int refused = 0;
+            for (const std::string &path : {fifo, std::string("/dev/zero"), dir.Path()}) {
+                refused += esGluReadFile(path.c_str()) == nullptr;
+            }
+            return refused;
+        },
+        10000);
+    EXPECT_FALSE(child.timedOut) << "a path blocked the reader";
+    EXPECT_EQ(3, child.exitCode);
 }
 
 TEST_F(Glut, KeyHandlersKeepTheTable) {

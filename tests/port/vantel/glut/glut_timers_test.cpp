@@ -209,6 +209,9 @@ TEST_F(GlutTimers, PacerPublishesTheFramesOfEachSecond) {
 }
 
 TEST_F(GlutTimers, GluFamilyRunsOnTheTimeSinceTheLibraryStart) {
+    vantel_forget_start_time();
+    AmigaStub_SetSysTime(5000, 0);
+    vantel_take_start_time();
     AmigaStub_SetSysTime(vantel_start_time.Seconds + 100, vantel_start_time.Microseconds);
     EXPECT_EQ(100000, glutGet(700));
     glutTimerFunc(0, 20, FireA, 0);
@@ -224,6 +227,28 @@ TEST_F(GlutTimers, GluFamilyRunsOnTheTimeSinceTheLibraryStart) {
     ASSERT_NE(nullptr, glues_gluTimers);
     EXPECT_EQ(100025 + 20, glues_gluTimers->deadline);
     EXPECT_EQ(1, animate);
+}
+
+// A program may ask the time and set timers before its first window opens: the clock counts from
+// its first read, and the window's opening of timer.device keeps that start.
+TEST_F(GlutTimers, GluClockStartsBeforeTheFirstWindow) {
+    SetManualMilliseconds(0);  // sleeps are recorded, not slept
+    vantel_forget_start_time();
+    AmigaStub_SetSysTime(1700000000, 250000);  // a time of day of today's size
+    EXPECT_EQ(0, glutGet(700)) << "the first read starts the clock";
+    AmigaStub_SetSysTime(1700000000, 262000);
+    EXPECT_EQ(12, glutGet(700));
+    glutTimerFunc(0, 100, FireA, 0);
+    animate = 0;
+    OpenAmigaResources();
+    AmigaStub_SetSysTime(1700000000, 362000);  // 100 ms after the registration: not yet due
+    esGluRunTimers();
+    EXPECT_EQ("", fired);
+    AmigaStub_SetSysTime(1700000000, 363000);
+    esGluRunTimers();
+    EXPECT_EQ("A", fired);
+    EXPECT_EQ(113, glutGet(700));
+    CloseAmigaResources();
 }
 
 }  // namespace
