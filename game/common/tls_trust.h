@@ -8,7 +8,14 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <string>
+
 namespace game_tls {
+
+// The key exchange's groups, cheapest first (the TLS library's own default order). A system whose
+// policy puts P-384 first would otherwise spend about 2.5 ms of processor work inside the polls
+// of every handshake, resumed ones included; X25519 costs a twentieth of that.
+inline constexpr char kKeyExchangeGroups[] = "X25519:P-256:X448:P-521:P-384";
 
 // The system's default certificate paths, and net_caFile besides them when it names a file; null
 // on failure (a net_caFile that cannot be read included).
@@ -34,6 +41,37 @@ inline void FreeTrustStore(X509_STORE **store) {
         *store = nullptr;
     }
 }
+
+// The one store of the process, shared by the update check and the ladder uploader: the system
+// bundle is read once (tens of milliseconds), not at every start of a service. Read again only
+// for another net_caFile; null when it cannot be read. It lives as long as the process; the TLS
+// contexts that use it hold references of their own.
+inline X509_STORE *SharedTrustStore(const char *caFile) {
+    static X509_STORE *store;
+    static std::string readFor;
+    std::string wanted = caFile ? caFile : "";
+    if (!store || readFor != wanted) {
+        FreeTrustStore(&store);
+        store = ReadTrustStore(caFile);
+        readFor = wanted;
+    }
+    return store;
+}
+
+// The TLS library's start for a client (its configuration and its tables of algorithms) takes a
+// few milliseconds, paid by the first context of the process. libcurl makes its context inside
+// the poll in which the connection opens, so a service starts the library here, once, instead.
+inline void StartClientLibrary() {
+    static bool started;
+    if (!started) {
+        SSL_CTX_free(SSL_CTX_new(TLS_client_method()));
+        started = true;
+    }
+}
+
+// Offers the key exchange's groups in kKeyExchangeGroups's order. A TLS back-end that cannot
+// choose them leaves its own order; the request goes on either way.
+inline void PreferCheapKeyExchange(CURL *easy) { curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, kKeyExchangeGroups); }
 
 // libcurl's hook into each new TLS context: the context verifies with the store read at start.
 inline CURLcode InstallTrustStore(CURL *, void *sslContext, void *store) {

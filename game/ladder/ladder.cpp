@@ -180,7 +180,6 @@ void Ladder_Release(void) {
         curl_multi_cleanup(ladder.multiHandle);
         ladder.multiHandle = nullptr;
     }
-    Ladder_FreeTrust();
     ladder.initialised = 0;
     ladder.performErrorReported = 0;
     ladder.urlMissingReported = 0;

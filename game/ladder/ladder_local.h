@@ -111,9 +111,9 @@ void Ladder_FinishTransfer(CURL *easy, CURLcode result);
 // Takes the entry's transfer apart: its easy handle leaves the multi handle before the header list
 // it points to is freed. The entry is no longer in flight.
 void Ladder_ReleaseTransfer(ladderEntry_t *entry);
-// The certificates the uploads trust, read once (not inside the frame that opens a connection).
+// The certificates the uploads trust, read once per process (not inside the frame that opens a
+// connection), and the TLS library started.
 void Ladder_ReadTrust(void);
-void Ladder_FreeTrust(void);
 
 void Ladder_Release(void);
 
