@@ -9,6 +9,8 @@
 #include <openssl/x509.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace game_tls {
 
@@ -42,18 +44,22 @@ inline void FreeTrustStore(X509_STORE **store) {
     }
 }
 
-// The one store of the process, shared by the update check and the ladder uploader: the system
-// bundle is read once (tens of milliseconds), not at every start of a service. Read again only
-// for another net_caFile; null when it cannot be read. It lives as long as the process; the TLS
-// contexts that use it hold references of their own.
+// The one store of the process for a net_caFile, shared by the update check and the ladder
+// uploader: the system bundle is read once (tens of milliseconds), not at every start of a
+// service. Null when it cannot be read. A store once read stays for the life of the process: a
+// transfer set up earlier may still hand it to the connection it has yet to open (the game has
+// one net_caFile, so one store).
 inline X509_STORE *SharedTrustStore(const char *caFile) {
-    static X509_STORE *store;
-    static std::string readFor;
+    static std::vector<std::pair<std::string, X509_STORE *>> stores;
     std::string wanted = caFile ? caFile : "";
-    if (!store || readFor != wanted) {
-        FreeTrustStore(&store);
-        store = ReadTrustStore(caFile);
-        readFor = wanted;
+    for (const auto &entry : stores) {
+        if (entry.first == wanted) {
+            return entry.second;
+        }
+    }
+    X509_STORE *store = ReadTrustStore(caFile);
+    if (store) {
+        stores.emplace_back(wanted, store);
     }
     return store;
 }

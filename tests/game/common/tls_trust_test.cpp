@@ -54,7 +54,7 @@ TEST(TlsTrust, CaFileIsTrustedBesidesTheSystemsRoots) {
     X509_free(systemRoot);
 }
 
-// One store for the process: read once for a net_caFile, again only for another one.
+// One store for the process per net_caFile, read once; another net_caFile has its own.
 TEST(TlsTrust, SharedStoreIsReadOncePerCaFile) {
     const std::string caFile = velkarn_test::TestCaFile();
     X509_STORE *first = game_tls::SharedTrustStore(caFile.c_str());
@@ -68,9 +68,7 @@ TEST(TlsTrust, SharedStoreIsReadOncePerCaFile) {
     ASSERT_NE(systemOnly, nullptr);
     EXPECT_FALSE(Trusts(systemOnly, testCa)) << "the store of another net_caFile was kept";
     EXPECT_EQ(game_tls::SharedTrustStore("/nonexistent/ca.pem"), nullptr);
-    X509_STORE *again = game_tls::SharedTrustStore(caFile.c_str());
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(Trusts(again, testCa));
+    EXPECT_EQ(game_tls::SharedTrustStore(caFile.c_str()), first) << "a store still in use was let go";
     X509_free(testCa);
 }
 
