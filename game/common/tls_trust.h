@@ -50,16 +50,18 @@ inline void FreeTrustStore(X509_STORE **store) {
 // transfer set up earlier may still hand it to the connection it has yet to open (the game has
 // one net_caFile, so one store).
 inline X509_STORE *SharedTrustStore(const char *caFile) {
-    static std::vector<std::pair<std::string, X509_STORE *>> stores;
+    // Never destroyed, not even by the static destructors at exit: a store stays reachable to the
+    // end.
+    static auto *stores = new std::vector<std::pair<std::string, X509_STORE *>>;
     std::string wanted = caFile ? caFile : "";
-    for (const auto &entry : stores) {
+    for (const auto &entry : *stores) {
         if (entry.first == wanted) {
             return entry.second;
         }
     }
     X509_STORE *store = ReadTrustStore(caFile);
     if (store) {
-        stores.emplace_back(wanted, store);
+        stores->emplace_back(wanted, store);
     }
     return store;
 }
