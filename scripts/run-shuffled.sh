@@ -51,7 +51,12 @@ run_one() {
     local label=whole
     [ "$order" = whole ] || label="--gtest_shuffle --gtest_random_seed=$order"
     echo "FAILED $(basename "$binary") ($label): ${failed:-no test named, see below}"
-    [ -n "$failed" ] || tail -n 20 "$log"
+    # What the failures said (or, with no test named, how the run ended).
+    if [ -n "$failed" ]; then
+      grep -A 6 -E '(Failure|^\[  FAILED  \] [^ ]+\.[^ ]+ \()' "$log" | head -n 40 | cut -c1-400 | sed 's/^/    /'
+    else
+      tail -n 20 "$log" | sed 's/^/    /'
+    fi
   fi
 }
 export -f run_one
