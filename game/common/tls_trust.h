@@ -1,7 +1,8 @@
-// The certificates that the game's HTTPS requests trust, read once when a service starts instead of
-// inside the frame that opens a connection: libcurl would otherwise read the whole system bundle in
-// that frame (tens of milliseconds) for every new connection. Header-only: shared by the update
-// check and the ladder uploader.
+// What the game's HTTPS requests need before they connect, made ready when a service starts
+// instead of inside the frame that opens a connection: the certificates they trust (libcurl would
+// otherwise read the whole system bundle in that frame, tens of milliseconds, for every new
+// connection; here once per process), the TLS library's start and a cheap key exchange.
+// Header-only: shared by the update check and the ladder uploader.
 #pragma once
 
 #include <curl/curl.h>
@@ -16,7 +17,7 @@ namespace game_tls {
 
 // The key exchange's groups, cheapest first (the TLS library's own default order). A system whose
 // policy puts P-384 first would otherwise spend about 2.5 ms of processor work inside the polls
-// of every handshake, resumed ones included; X25519 costs a twentieth of that.
+// of every handshake, resumed ones included; X25519 costs well under a tenth of that.
 inline constexpr char kKeyExchangeGroups[] = "X25519:P-256:X448:P-521:P-384";
 
 // The system's default certificate paths, and net_caFile besides them when it names a file; null

@@ -1,7 +1,7 @@
 // Test hooks of the engine stand-in: console capture, the drop handler of its frame loop, zone
-// counters and fault injection, the hand-driven clock, a full disk, the archives it pretends to have loaded and
-// the command buffer's wait. Only stand-ins, tests and benchmarks include this; the system's
-// code never does.
+// counters and fault injection, the hand-driven clock, a full disk, the archives it pretends to
+// have loaded and the command buffer's wait. Only stand-ins, tests and benchmarks include this;
+// the system's code never does.
 #pragma once
 
 #include "platform/engine/qcommon.h"
