@@ -55,10 +55,7 @@ int main(int argc, char **argv) {
     }
     IOGLES2->aglMakeCurrent(IOGLES2, context);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    int status = velkarn_bench::BenchmarkMain(argc, argv);
     IOGLES2->aglDestroyContext(IOGLES2, context);
-    return 0;
+    return status;
 }

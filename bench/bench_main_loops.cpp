@@ -120,6 +120,7 @@ int main(int argc, char **argv) {
     setenv("VELKARN_AMIGA_ROOT", root.Path().c_str(), 1);
     AmigaStub_RegisterSystemLibraries();
     benchmark::Initialize(&argc, argv);
+    int status = 0;
     const struct {
         int backend;
         const char *prefix;
@@ -134,9 +135,9 @@ int main(int argc, char **argv) {
             return 1;
         }
         Prefixed reporter(pass.prefix);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        status |= velkarn_bench::RunBenchmarks(&reporter);
     }
     benchmark::Shutdown();
     CloseGluesWindow();
-    return 0;
+    return status;
 }

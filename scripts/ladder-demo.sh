@@ -12,7 +12,11 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build}
 description=${2:-tools/samples/demo-match.txt}
-if [ ! -x "$build/velkarn-host" ] || [ ! -x "$build/ladder_endpoint" ] || [ ! -x "$build/make_match_record" ]; then
+# Always through the build (incremental when the folder exists), so that a change since the last
+# build is what runs.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" -j"$(nproc)" --target velkarn-host ladder_endpoint make_match_record
+else
   bash scripts/setup.sh "$build"
 fi
 

@@ -1,14 +1,24 @@
-// The certificates that the game's HTTPS requests trust, read once when a service starts instead of
-// inside the frame that opens a connection: libcurl would otherwise read the whole system bundle in
-// that frame (tens of milliseconds) for every new connection. Header-only: shared by the update
-// check and the ladder uploader.
+// What the game's HTTPS requests need before they connect, made ready when a service starts
+// instead of inside the frame that opens a connection: the certificates they trust (libcurl would
+// otherwise read the whole system bundle in that frame, tens of milliseconds, for every new
+// connection; here once per process), the TLS library's start and a cheap key exchange.
+// Header-only: shared by the update check and the ladder uploader.
 #pragma once
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace game_tls {
+
+// The key exchange's groups, cheapest first (the TLS library's own default order). A system whose
+// policy puts P-384 first would otherwise spend about 2.5 ms of processor work inside the polls
+// of every handshake, resumed ones included; X25519 costs well under a tenth of that.
+inline constexpr char kKeyExchangeGroups[] = "X25519:P-256:X448:P-521:P-384";
 
 // The system's default certificate paths, and net_caFile besides them when it names a file; null
 // on failure (a net_caFile that cannot be read included).
@@ -34,6 +44,43 @@ inline void FreeTrustStore(X509_STORE **store) {
         *store = nullptr;
     }
 }
+
+// The one store of the process for a net_caFile, shared by the update check and the ladder
+// uploader: the system bundle is read once (tens of milliseconds), not at every start of a
+// service. Null when it cannot be read. A store once read stays for the life of the process: a
+// transfer set up earlier may still hand it to the connection it has yet to open (the game has
+// one net_caFile, so one store).
+inline X509_STORE *SharedTrustStore(const char *caFile) {
+    // Never destroyed, not even by the static destructors at exit: a store stays reachable to the
+    // end.
+    static auto *stores = new std::vector<std::pair<std::string, X509_STORE *>>;
+    std::string wanted = caFile ? caFile : "";
+    for (const auto &entry : *stores) {
+        if (entry.first == wanted) {
+            return entry.second;
+        }
+    }
+    X509_STORE *store = ReadTrustStore(caFile);
+    if (store) {
+        stores->emplace_back(wanted, store);
+    }
+    return store;
+}
+
+// The TLS library's start for a client (its configuration and its tables of algorithms) takes a
+// few milliseconds, paid by the first context of the process. libcurl makes its context inside
+// the poll in which the connection opens, so a service starts the library here, once, instead.
+inline void StartClientLibrary() {
+    static bool started;
+    if (!started) {
+        SSL_CTX_free(SSL_CTX_new(TLS_client_method()));
+        started = true;
+    }
+}
+
+// Offers the key exchange's groups in kKeyExchangeGroups's order. A TLS back-end that cannot
+// choose them leaves its own order; the request goes on either way.
+inline void PreferCheapKeyExchange(CURL *easy) { curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, kKeyExchangeGroups); }
 
 // libcurl's hook into each new TLS context: the context verifies with the store read at start.
 inline CURLcode InstallTrustStore(CURL *, void *sslContext, void *store) {

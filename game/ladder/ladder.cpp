@@ -32,6 +32,18 @@ void InitialiseState() {
     }
 }
 
+// A released report stays on disk for the next start. One living in memory only gets a last try
+// at its spool write; when that fails too, its loss is said, never silent.
+void KeepReport(ladderEntry_t *entry) {
+    char why[LADDER_WHY_SIZE];
+    if (!Ladder_StoreEntry(entry, why, sizeof(why))) {
+        char shown[64];
+        Ladder_ConsoleSafe(shown, sizeof(shown), Ladder_ShownId(entry->matchId));
+        Com_ConsolePrint("Ladder: report lost for match %s (could not be stored: %s)\n", shown, why);
+    }
+    Ladder_FreeEntry(entry, 1);
+}
+
 void StartIfIdle() {
     if (!ladder.inFlight && Ladder_EnsureMultiHandle()) {
         Ladder_StartNext();
@@ -159,16 +171,15 @@ void Ladder_Frame(void) {
 
 void Ladder_Release(void) {
     if (ladder.inFlight) {
-        Ladder_FreeEntry(ladder.inFlight, 1);
+        KeepReport(ladder.inFlight);
     }
     while (ladderEntry_t *entry = Ladder_TakeHead()) {
-        Ladder_FreeEntry(entry, 1);
+        KeepReport(entry);
     }
     if (ladder.multiHandle) {
         curl_multi_cleanup(ladder.multiHandle);
         ladder.multiHandle = nullptr;
     }
-    Ladder_FreeTrust();
     ladder.initialised = 0;
     ladder.performErrorReported = 0;
     ladder.urlMissingReported = 0;

@@ -15,6 +15,7 @@ extern "C" {
 #define LADDER_RESPONSE_KEEP 511
 #define LADDER_PATH_SIZE 1024
 #define LADDER_NAME_SIZE 64
+#define LADDER_WHY_SIZE 128
 
 // A growable text in one zone block; a null text makes every append fail.
 typedef struct jsonBuffer_s {
@@ -81,6 +82,10 @@ typedef struct ladderState_s {
 int Ladder_CreateSpoolDirs(void);
 void Ladder_LoadSpool(void);
 int Ladder_WriteSpoolFile(ladderEntry_t *entry);
+// Stores a report that lives in memory only (its earlier spool write failed, or the spool folders
+// could not be made): 1 when it has its file now, or had one already; on 0, why says why, in
+// LADDER_WHY_SIZE bytes at most, and the entry still lives in memory only.
+int Ladder_StoreEntry(ladderEntry_t *entry, char *why, size_t whySize);
 // Deletes a spool file; 1 when it is gone. A failure other than a missing file is printed with the
 // file's path.
 int Ladder_RemoveSpoolFile(const char *path);
@@ -90,7 +95,8 @@ void Ladder_Append(ladderEntry_t *entry);
 ladderEntry_t *Ladder_TakeHead(void);
 void Ladder_StartNext(void);
 // The one way out of a transfer that did not deliver (a failed start or a retried answer): its
-// handles are released and it waits at the tail for its back-off delay, which is returned.
+// handles are released, a report living in memory only tries its spool write again, and it waits
+// at the tail for its back-off delay, which is returned.
 int Ladder_Reschedule(ladderEntry_t *entry);
 void Ladder_FreeEntry(ladderEntry_t *entry, int keepFile);
 // Delay before the next try after the given number of failed attempts.
@@ -105,9 +111,9 @@ void Ladder_FinishTransfer(CURL *easy, CURLcode result);
 // Takes the entry's transfer apart: its easy handle leaves the multi handle before the header list
 // it points to is freed. The entry is no longer in flight.
 void Ladder_ReleaseTransfer(ladderEntry_t *entry);
-// The certificates the uploads trust, read once (not inside the frame that opens a connection).
+// The certificates the uploads trust, read once per process (not inside the frame that opens a
+// connection), and the TLS library started.
 void Ladder_ReadTrust(void);
-void Ladder_FreeTrust(void);
 
 void Ladder_Release(void);
 

@@ -70,6 +70,9 @@ ladderEntry_t *Ladder_TakeHead(void) {
 
 int Ladder_Reschedule(ladderEntry_t *entry) {
     Ladder_ReleaseTransfer(entry);
+    // Space may have come back since the report arrived; the write says itself why it failed.
+    char why[LADDER_WHY_SIZE];
+    Ladder_StoreEntry(entry, why, sizeof(why));
     entry->attempts++;
     int delay = Ladder_BackoffDelayMs(entry->attempts);
     entry->nextAttemptMs = ClockAfter(Sys_ElapsedMilliseconds(), delay);

@@ -48,9 +48,14 @@ int MakeSpoolFolder(const char *path) {
     if (Sys_MakeDirectory(path)) {
         return 1;
     }
-    Com_ConsolePrint("Ladder: failed to create directory '%s' (%s)\n", path, strerror(errno));
+    int error = errno;
+    Com_ConsolePrint("Ladder: failed to create directory '%s' (%s)\n", path, strerror(error));
+    errno = error;  // the caller may have to say why as well
     return 0;
 }
+
+// Keeps why a spool write failed, for a report that may yet be lost.
+void SetWhy(char *why, size_t size, const char *text) { Q_strncpyz(why, text, static_cast<int>(size)); }
 
 // Forms the entry's next spool name and path; 0 when the path would not fit (it is left empty).
 int MakeSpoolName(ladderEntry_t *entry) {
@@ -253,6 +258,7 @@ int Ladder_CreateSpoolDirs(void) {
                   sizeof(outbox))) {
         Com_ConsolePrint("Ladder: failed to create directory '%s%ctelemetry' (%s)\n", home, PATH_SEP,
                          strerror(ENAMETOOLONG));
+        errno = ENAMETOOLONG;
         return 0;
     }
     if (!MakeSpoolFolder(telemetry) || !MakeSpoolFolder(outbox)) {
@@ -264,19 +270,22 @@ int Ladder_CreateSpoolDirs(void) {
     return 1;
 }
 
-// Called for a new report while the spool is ready.
-int Ladder_WriteSpoolFile(ladderEntry_t *entry) {
+// Called for a report while the spool is ready; on failure why holds the reason.
+static int WriteSpool(ladderEntry_t *entry, char *why, size_t whySize) {
     // The folders are made again here, by hand: someone may have removed them since start-up.
     if (strstr(ladder.outboxPath, "..") || strstr(ladder.outboxPath, "::")) {
         Com_ConsolePrint("Ladder: failed to prepare spool path '%s'\n", ladder.outboxPath);
+        SetWhy(why, whySize, "spool path refused");
         return 0;
     }
     if (!MakeSpoolFolder(ladder.telemetryPath) || !MakeSpoolFolder(ladder.outboxPath)) {
+        SetWhy(why, whySize, strerror(errno));
         return 0;
     }
     if (!MakeSpoolName(entry)) {
         Com_ConsolePrint("Ladder: failed to prepare spool path '%s%c%s'\n", ladder.outboxPath, PATH_SEP,
                          entry->spoolName);
+        SetWhy(why, whySize, strerror(ENAMETOOLONG));
         return 0;
     }
     // The document goes to a temporary that the loader never takes, reaches the disk, and only
@@ -285,11 +294,13 @@ int Ladder_WriteSpoolFile(ladderEntry_t *entry) {
     char temporary[LADDER_PATH_SIZE];
     if (!FormatTemporaryPath(temporary, sizeof(temporary), entry->spoolPath)) {
         Com_ConsolePrint("Ladder: failed to prepare spool path '%s'\n", entry->spoolPath);
+        SetWhy(why, whySize, strerror(ENAMETOOLONG));
         return 0;
     }
     FILE *file = Sys_OpenFile(temporary, "wb");
     if (!file) {
-        Com_ConsolePrint("Ladder: failed to open spool file '%s' (%s)\n", entry->spoolPath, strerror(errno));
+        SetWhy(why, whySize, strerror(errno));
+        Com_ConsolePrint("Ladder: failed to open spool file '%s' (%s)\n", entry->spoolPath, why);
         return 0;
     }
     size_t size = static_cast<size_t>(entry->payloadLength);
@@ -308,11 +319,34 @@ int Ladder_WriteSpoolFile(ladderEntry_t *entry) {
     }
     if (!ok) {
         remove(temporary);
-        Com_ConsolePrint("Ladder: failed to write spool file '%s' (%s)\n", entry->spoolPath,
-                         strerror(error ? error : EIO));
+        SetWhy(why, whySize, strerror(error ? error : EIO));
+        Com_ConsolePrint("Ladder: failed to write spool file '%s' (%s)\n", entry->spoolPath, why);
         return 0;
     }
     return 1;
+}
+
+int Ladder_WriteSpoolFile(ladderEntry_t *entry) {
+    char why[LADDER_WHY_SIZE];
+    return WriteSpool(entry, why, sizeof(why));
+}
+
+int Ladder_StoreEntry(ladderEntry_t *entry, char *why, size_t whySize) {
+    if (entry->spoolPath[0]) {
+        return 1;
+    }
+    // The folders may have been out of reach at start-up (no free inodes, say) and be back now.
+    errno = 0;
+    if (!ladder.spoolReady && !Ladder_CreateSpoolDirs()) {
+        SetWhy(why, whySize, errno ? strerror(errno) : "no spool folder");
+        return 0;
+    }
+    if (WriteSpool(entry, why, whySize)) {
+        return 1;
+    }
+    entry->spoolName[0] = 0;
+    entry->spoolPath[0] = 0;
+    return 0;
 }
 
 int Ladder_RemoveSpoolFile(const char *path) {

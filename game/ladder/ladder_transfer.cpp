@@ -10,10 +10,6 @@
 
 namespace {
 
-// Read at initialisation when reporting is on (or before the first upload otherwise), so that no
-// server frame reads the system bundle for a new connection.
-X509_STORE *trustStore;
-
 // The header lines of one upload; null when a line could not be added.
 struct curl_slist *BuildHeaders(const char *key) {
     struct curl_slist *headers = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -43,13 +39,12 @@ struct curl_slist *BuildHeaders(const char *key) {
 
 extern "C" {
 
+// At initialisation when reporting is on (or before the first upload otherwise), so that no
+// server frame reads the system bundle or starts the TLS library for a new connection.
 void Ladder_ReadTrust(void) {
-    if (!trustStore) {
-        trustStore = game_tls::ReadTrustStore(Cvar_LookupString("net_caFile"));
-    }
+    game_tls::SharedTrustStore(Cvar_LookupString("net_caFile"));
+    game_tls::StartClientLibrary();
 }
-
-void Ladder_FreeTrust(void) { game_tls::FreeTrustStore(&trustStore); }
 
 int Ladder_EnsureMultiHandle(void) {
     if (ladder.multiHandle) {
@@ -86,7 +81,7 @@ int Ladder_StartTransfer(ladderEntry_t *entry) {
 
     Ladder_ReadTrust();
     int ok = curl_easy_setopt(easy, CURLOPT_URL, url) == CURLE_OK;
-    ok = ok && game_tls::SetTrust(easy, trustStore, caFile) == CURLE_OK;
+    ok = ok && game_tls::SetTrust(easy, game_tls::SharedTrustStore(caFile), caFile) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, entry->payload) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(entry->payloadLength)) == CURLE_OK;
@@ -104,6 +99,7 @@ int Ladder_StartTransfer(ladderEntry_t *entry) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, GAME_VERSION_STRING) == CURLE_OK;
+    game_tls::PreferCheapKeyExchange(easy);
     if (!ok) {
         return 0;
     }

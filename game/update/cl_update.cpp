@@ -21,9 +21,6 @@ bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 
 void SetState(const char *name, const char *value) { Cvar_SetString(name, value); }
 
-// The certificates the request trusts, read when the check starts (client start-up), not in a frame.
-X509_STORE *trustStore;
-
 // The TLS sessions of the process's checks: a check after the first (a client started again)
 // resumes its session with the update host instead of paying a full handshake inside its polls.
 // Kept for the life of the process.
@@ -52,7 +49,6 @@ void ReleaseHandles() {
         curl_easy_cleanup(update.easyHandle);
         update.easyHandle = nullptr;
     }
-    game_tls::FreeTrustStore(&trustStore);
     update.requestActive = 0;
 }
 
@@ -137,9 +133,13 @@ void CL_UpdateStart(void) {
 
     CURL *easy = update.easyHandle;
     curl_easy_setopt(easy, CURLOPT_URL, url);
+    // Whatever of the connection's set-up can be done ahead is done here, at client start-up, and
+    // not in the poll that opens the connection: the certificates (read once per process), the
+    // TLS library's start, and a key exchange that costs little.
     const char *caFile = Cvar_LookupString("net_caFile");
-    trustStore = game_tls::ReadTrustStore(caFile);
-    game_tls::SetTrust(easy, trustStore, caFile);
+    game_tls::SetTrust(easy, game_tls::SharedTrustStore(caFile), caFile);
+    game_tls::StartClientLibrary();
+    game_tls::PreferCheapKeyExchange(easy);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CL_UpdateWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &update);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, update.errorText);

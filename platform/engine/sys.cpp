@@ -1,6 +1,7 @@
 // Engine stand-in: the system layer (clock, folders, files) on the host's real file system.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,14 @@ bool clockManual;
 int manualNow;
 bool clockStarted;
 std::chrono::steady_clock::time_point clockBase;
+sysDiskFault_t diskFault = SYS_DISK_OK;
+
+bool OpensForWriting(const char *mode) { return strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+'); }
+
+bool Exists(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
 
 }  // namespace
 
@@ -57,7 +66,13 @@ void Sys_Sleep(int ms) {
     }
 }
 
+void Sys_SetDiskFault(sysDiskFault_t fault) { diskFault = fault; }
+
 qboolean Sys_MakeDirectory(const char *path) {
+    if (diskFault == SYS_DISK_NO_INODES && !Exists(path)) {
+        errno = ENOSPC;
+        return qfalse;
+    }
     if (mkdir(path, 0750) == 0) {
         return qtrue;
     }
@@ -76,6 +91,19 @@ FILE *Sys_OpenFile(const char *path, const char *mode) {
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return nullptr;
+    }
+    if (diskFault != SYS_DISK_OK && OpensForWriting(mode)) {
+        if (diskFault == SYS_DISK_NO_INODES && !Exists(path)) {
+            errno = ENOSPC;
+            return nullptr;
+        }
+        // The file is there (a directory entry costs no block), its contents find no room.
+        int fd = open(path, O_WRONLY | O_CREAT | (strchr(mode, 'w') ? O_TRUNC : 0), 0644);
+        if (fd < 0) {
+            return nullptr;
+        }
+        close(fd);
+        return fopen("/dev/full", mode);
     }
     return fopen(path, mode);
 }

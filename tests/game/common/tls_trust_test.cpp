@@ -54,4 +54,22 @@ TEST(TlsTrust, CaFileIsTrustedBesidesTheSystemsRoots) {
     X509_free(systemRoot);
 }
 
+// One store for the process per net_caFile, read once; another net_caFile has its own.
+TEST(TlsTrust, SharedStoreIsReadOncePerCaFile) {
+    const std::string caFile = velkarn_test::TestCaFile();
+    X509_STORE *first = game_tls::SharedTrustStore(caFile.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(game_tls::SharedTrustStore(caFile.c_str()), first) << "read again for the same file";
+    X509 *testCa = FirstCertificate(caFile.c_str());
+    ASSERT_NE(testCa, nullptr);
+    EXPECT_TRUE(Trusts(first, testCa));
+
+    X509_STORE *systemOnly = game_tls::SharedTrustStore("");
+    ASSERT_NE(systemOnly, nullptr);
+    EXPECT_FALSE(Trusts(systemOnly, testCa)) << "the store of another net_caFile was kept";
+    EXPECT_EQ(game_tls::SharedTrustStore("/nonexistent/ca.pem"), nullptr);
+    EXPECT_EQ(game_tls::SharedTrustStore(caFile.c_str()), first) << "a store still in use was let go";
+    X509_free(testCa);
+}
+
 }  // namespace

@@ -39,6 +39,7 @@ void LadderTest::SetUp() {
 }
 
 void LadderTest::TearDown() {
+    Sys_SetDiskFault(SYS_DISK_OK);
     Ladder_ResetForTests();
     Sys_SetManualClock(qfalse, 0);
     Z_InjectFailure(0, qfalse);

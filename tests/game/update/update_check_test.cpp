@@ -101,6 +101,9 @@ protected:
         Cvar_SetString("net_caFile", velkarn_test::TestCaFile().c_str());
         CL_UpdateCancel();
         CL_UpdateRegister();
+        // Registration keeps a value set before (as the command line's would be): every test
+        // starts from the default address, whatever test ran before it in this process.
+        Cvar_SetString("cl_updateUrl", UPDATE_DEFAULT_URL);
     }
     void TearDown() override { CL_UpdateCancel(); }
 

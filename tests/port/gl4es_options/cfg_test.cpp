@@ -14,6 +14,10 @@
 namespace velkarn_test {
 namespace {
 
+// The first run's commands for the default file. LIBGL_FB goes out as 1, not 2: a later run
+// pushes the same stored LIBGL_FB 0 as "setenv LIBGL_FB 1" (framebuffer output only), and with 2
+// the first run alone would hand gl4es framebuffer objects as well, another setting than every
+// later run gives for the same configuration.
 const std::vector<std::string> kFirstRunCommands = {
     "setenv LIBGL_ALPHAHACK 0", "setenv LIBGL_BLITFB0 0",     "setenv LIBGL_ES 2",
     "setenv LIBGL_FB 1",        "setenv LIBGL_BLITFULLSCREEN 1", "setenv LIBGL_FORCENPOT 1",
@@ -58,7 +62,8 @@ TEST_F(ConfigFile, FirstRunWritesTheDefaultFileAndPushesItsGl4esOptions) {
     ExpectDefaults(options);
     EXPECT_EQ(options.legacy_alphahack, 0);
     EXPECT_EQ(Commands(), kFirstRunCommands);
-    // The value files keep the file's numbers: LIBGL_FB holds one more than its variable.
+    // The value files keep the file's numbers: LIBGL_FB holds one more than its variable, which
+    // is 1 here as in every later run with this file (see kFirstRunCommands).
     EXPECT_EQ(ValueFile("LIBGL_FB"), "2\n");
     EXPECT_EQ(Variable("LIBGL_FB"), "1");
     EXPECT_EQ(ValueFile("LIBGL_GL"), "20\n");

@@ -117,6 +117,8 @@ TEST_F(HostRun, WhileItRunsTheEnvironmentHoldsThePushedVariables) {
     std::vector<std::string> variables = LibglVariables();
     EXPECT_EQ(variables.size(), 27u);
     std::string value;
+    // 1 from the first run's command and from the push alike: a first run that set 2 would give
+    // gl4es framebuffer objects as well, unlike every later run with the same stored LIBGL_FB 0.
     EXPECT_TRUE(ReadFile(root_ + "/ENV/LIBGL_FB", &value));
     EXPECT_EQ(value, "1");
     EXPECT_TRUE(ReadFile(root_ + "/ENV/LIBGL_GL", &value));

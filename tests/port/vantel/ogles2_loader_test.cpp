@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include "platform/amiga/exec_stub.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -190,16 +192,55 @@ TEST(Ogles2Forwarders, EachReachesItsOwnSlotWithTheInterfaceFirst) {
     ResetGles();
 }
 
-TEST(Ogles2Forwarders, InterfaceSlotsFollowTheContextSlotsInTableOrder) {
+// The library's interface order, written out here and not taken from the list that generates the
+// record: a name given the wrong slot there would otherwise go unseen. It is also the order of the
+// functions in the Khronos <GLES2/gl2.h>.
+const char *const kInterfaceOrder[] = {
+    "glActiveTexture", "glAttachShader", "glBindAttribLocation", "glBindBuffer", "glBindFramebuffer",
+    "glBindRenderbuffer", "glBindTexture", "glBlendColor", "glBlendEquation", "glBlendEquationSeparate",
+    "glBlendFunc", "glBlendFuncSeparate", "glBufferData", "glBufferSubData", "glCheckFramebufferStatus",
+    "glClear", "glClearColor", "glClearDepthf", "glClearStencil", "glColorMask", "glCompileShader",
+    "glCompressedTexImage2D", "glCompressedTexSubImage2D", "glCopyTexImage2D", "glCopyTexSubImage2D",
+    "glCreateProgram", "glCreateShader", "glCullFace", "glDeleteBuffers", "glDeleteFramebuffers",
+    "glDeleteProgram", "glDeleteRenderbuffers", "glDeleteShader", "glDeleteTextures", "glDepthFunc",
+    "glDepthMask", "glDepthRangef", "glDetachShader", "glDisable", "glDisableVertexAttribArray",
+    "glDrawArrays", "glDrawElements", "glEnable", "glEnableVertexAttribArray", "glFinish", "glFlush",
+    "glFramebufferRenderbuffer", "glFramebufferTexture2D", "glFrontFace", "glGenBuffers", "glGenerateMipmap",
+    "glGenFramebuffers", "glGenRenderbuffers", "glGenTextures", "glGetActiveAttrib", "glGetActiveUniform",
+    "glGetAttachedShaders", "glGetAttribLocation", "glGetBooleanv", "glGetBufferParameteriv", "glGetError",
+    "glGetFloatv", "glGetFramebufferAttachmentParameteriv", "glGetIntegerv", "glGetProgramiv",
+    "glGetProgramInfoLog", "glGetRenderbufferParameteriv", "glGetShaderiv", "glGetShaderInfoLog",
+    "glGetShaderPrecisionFormat", "glGetShaderSource", "glGetString", "glGetTexParameterfv",
+    "glGetTexParameteriv", "glGetUniformfv", "glGetUniformiv", "glGetUniformLocation", "glGetVertexAttribfv",
+    "glGetVertexAttribiv", "glGetVertexAttribPointerv", "glHint", "glIsBuffer", "glIsEnabled",
+    "glIsFramebuffer", "glIsProgram", "glIsRenderbuffer", "glIsShader", "glIsTexture", "glLineWidth",
+    "glLinkProgram", "glPixelStorei", "glPolygonOffset", "glReadPixels", "glReleaseShaderCompiler",
+    "glRenderbufferStorage", "glSampleCoverage", "glScissor", "glShaderBinary", "glShaderSource",
+    "glStencilFunc", "glStencilFuncSeparate", "glStencilMask", "glStencilMaskSeparate", "glStencilOp",
+    "glStencilOpSeparate", "glTexImage2D", "glTexParameterf", "glTexParameterfv", "glTexParameteri",
+    "glTexParameteriv", "glTexSubImage2D", "glUniform1f", "glUniform1fv", "glUniform1i", "glUniform1iv",
+    "glUniform2f", "glUniform2fv", "glUniform2i", "glUniform2iv", "glUniform3f", "glUniform3fv", "glUniform3i",
+    "glUniform3iv", "glUniform4f", "glUniform4fv", "glUniform4i", "glUniform4iv", "glUniformMatrix2fv",
+    "glUniformMatrix3fv", "glUniformMatrix4fv", "glUseProgram", "glValidateProgram", "glVertexAttrib1f",
+    "glVertexAttrib1fv", "glVertexAttrib2f", "glVertexAttrib2fv", "glVertexAttrib3f", "glVertexAttrib3fv",
+    "glVertexAttrib4f", "glVertexAttrib4fv", "glVertexAttribPointer", "glViewport",
+};
+
+TEST(Ogles2Forwarders, InterfaceSlotsFollowTheContextSlotsInTheLibrarysOrder) {
     OGLES2IFace iface{};
-    void **first = reinterpret_cast<void **>(&iface.glActiveTexture);
-    EXPECT_EQ(reinterpret_cast<void **>(&iface.aglSetBitmap) + 1, first);
-    int index = 0;
-#define CHECK_SLOT(ret, name, stem, params, args) \
-    EXPECT_EQ(first + index, reinterpret_cast<void **>(&iface.name)) << #name; \
-    index++;
-    OGLES2_FUNCTIONS(CHECK_SLOT)
-#undef CHECK_SLOT
+    const char *base = reinterpret_cast<const char *>(&iface);
+    std::vector<std::pair<std::string, size_t>> slots;  // name and offset, from the record
+#define RECORD_SLOT(ret, name, stem, params, args) \
+    slots.emplace_back(#name, static_cast<size_t>(reinterpret_cast<const char *>(&iface.name) - base));
+    OGLES2_FUNCTIONS(RECORD_SLOT)
+#undef RECORD_SLOT
+    ASSERT_EQ(std::size(kInterfaceOrder), slots.size());
+    size_t first = static_cast<size_t>(reinterpret_cast<const char *>(&iface.aglSetBitmap) - base) + sizeof(void *);
+    for (size_t i = 0; i < std::size(kInterfaceOrder); i++) {
+        auto slot = std::find_if(slots.begin(), slots.end(), [&](const auto &s) { return s.first == kInterfaceOrder[i]; });
+        ASSERT_NE(slot, slots.end()) << kInterfaceOrder[i] << " has no slot";
+        EXPECT_EQ(first + i * sizeof(void *), slot->second) << kInterfaceOrder[i] << " is not slot " << i;
+    }
 }
 
 // ---- lookups ----
