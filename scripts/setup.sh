@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libsdl2-dev libjpeg-dev libpng-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libglm-dev libxmp-dev libopenmpt-dev tecnoballz-data gcc-multilib g++-multilib
+  libglm-dev libxmp-dev libopenmpt-dev tecnoballz-data gcc-multilib g++-multilib jq
 )
 missing=()
 for p in "${packages[@]}"; do

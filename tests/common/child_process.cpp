@@ -1,5 +1,6 @@
 #include "tests/common/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELKARN_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELKARN_TEST_ASAN 1
+#endif
+#ifdef VELKARN_TEST_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 extern char **environ;
 
@@ -67,6 +81,13 @@ ChildResult Spawn(const std::function<int()> &body, int timeoutMs) {
     }
     if (pid == 0) {
         close(fds[0]);
+#ifdef VELKARN_TEST_ASAN
+        // The sanitizers' own reports go to the test's standard error, not into the output under
+        // test: a forked child inherits the records of the parent's threads (Mesa's workers), and
+        // the leak check at its exit says so in lines of its own.
+        const int reportFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (reportFd >= 0) __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(reportFd)));
+#endif
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         close(fds[1]);
