@@ -312,6 +312,12 @@ void DeviceDropInterface(Interface *interface) {
 const AmigaStubDevice kDevice = {AHINAME,           DeviceOpen,         DeviceClose,        DeviceBeginIO, nullptr,
                                  DeviceGetInterface, DeviceDropInterface};
 
+// As ahi.device does, the channels a program allocates share the output through a master volume:
+// each of the two sides has room for half of them (rounded up) at full volume, so channels spread
+// over both sides, as a module player pans its four, add up without overflow, while a program
+// with one or two channels keeps the full scale.
+Fixed MasterVolume(uint32 channels) { return static_cast<Fixed>(0x10000 / ((channels + 1) / 2)); }
+
 uint32 FrameSize(uint32 sampleType) {
     switch (sampleType) {
     case AHIST_M8S: return 1;
@@ -339,6 +345,7 @@ void LogHookEvent(Ctrl *ctrl, int call, int64_t arg) {
 
 void NoteSdlOpen() { S().counters.sdlOpens++; }
 void NoteWavFinished() { S().counters.wavFiles++; }
+void NoteClamped(uint64_t samples) { S().counters.clampedSamples += static_cast<int64_t>(samples); }
 const AHIStubConfig &Config() { return S().config; }
 
 std::vector<Ctrl *> LiveCtrls() {
@@ -410,6 +417,7 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudioA(const struct TagItem *tags) {
     ctrl->mode = mode;
     ctrl->mixFreq = freq;
     ctrl->passFrames = s.config.maxPlaySamples ? s.config.maxPlaySamples : 1024;
+    ctrl->masterVolume = MasterVolume(static_cast<uint32>(channels));
     ctrl->sounds.resize(static_cast<size_t>(sounds));
     ctrl->channels.resize(static_cast<size_t>(channels));
     ctrl->player = player;

@@ -54,6 +54,8 @@ struct Ctrl {
     uint32 mode = 0;
     uint32 mixFreq = 44100;
     uint32 passFrames = 1024;
+    // 16.16, on every channel: the allocated channels' share of the output.
+    Fixed masterVolume = 0x10000;
     std::vector<Sound> sounds;
     std::vector<Channel> channels;
     struct Hook *player = nullptr;
@@ -89,6 +91,7 @@ void Violation(const std::string &text);
 void LogHookEvent(Ctrl *ctrl, int call, int64_t arg);
 void NoteSdlOpen();
 void NoteWavFinished();
+void NoteClamped(uint64_t samples);
 const AHIStubConfig &Config();
 // The audio controls not yet freed.
 std::vector<Ctrl *> LiveCtrls();

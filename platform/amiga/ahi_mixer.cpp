@@ -47,30 +47,106 @@ void EndOfSound(Channel &ch) {
     }
 }
 
-void ReadFrame(const Sound &sound, uint32 index, int32_t &left, int32_t &right) {
-    const uint8_t *d = sound.data;
-    int16_t pair[2];
-    switch (sound.sampleType) {
-    case AHIST_M8S: left = right = static_cast<int8_t>(d[index]) * 256; break;
-    case AHIST_S8S:
+// ---- The mix ----
+//
+// A channel plays runs: the frames up to the end of its current sound (or of the mix), read by one
+// loop made for the sound's sample type, direction and the sides the channel reaches, so that no
+// frame pays for the choices. Channels add up in 32 bits; each side is then clamped to 16 bits.
+
+// A channel's gain on each side, 16.16 with the master volume in it. Bounded at 128.0, so that an
+// 8-bit sample times the gain, and the sum of the 64 channels a control may have, stay in 32 bits.
+struct Gains {
+    int32_t left, right;
+};
+
+constexpr int64_t kGainBound = int64_t{128} << 16;
+
+int32_t BoundGain(int64_t gain) { return static_cast<int32_t>(std::clamp(gain, -kGainBound, kGainBound)); }
+
+Gains GainsOf(const Ctrl *c, const Channel &ch) {
+    int64_t pan = std::clamp<int64_t>(ch.pan, 0, 0x10000);
+    int64_t volume = (static_cast<int64_t>(ch.volume) * c->masterVolume) >> 16;
+    return {BoundGain((volume * (0x10000 - pan)) >> 16), BoundGain((volume * pan) >> 16)};
+}
+
+enum Sides { kLeft = 1, kRight = 2, kBoth = 3 };
+
+// One frame of a sound as 16-bit values.
+template <uint32 Type>
+inline void ReadFrame(const uint8_t *d, size_t index, int32_t &left, int32_t &right) {
+    if constexpr (Type == AHIST_M8S) {
+        left = right = static_cast<int8_t>(d[index]) * 256;
+    } else if constexpr (Type == AHIST_S8S) {
         left = static_cast<int8_t>(d[2 * index]) * 256;
         right = static_cast<int8_t>(d[2 * index + 1]) * 256;
-        break;
-    case AHIST_M16S:
-        memcpy(pair, d + 2 * size_t{index}, 2);
-        left = right = pair[0];
-        break;
-    default:
-        memcpy(pair, d + 4 * size_t{index}, 4);
+    } else if constexpr (Type == AHIST_M16S) {
+        int16_t v;
+        memcpy(&v, d + 2 * index, 2);
+        left = right = v;
+    } else {
+        int16_t pair[2];
+        memcpy(pair, d + 4 * index, 4);
         left = pair[0];
         right = pair[1];
-        break;
     }
 }
 
-void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
+inline int32_t Scale(int32_t sample, int32_t gain) {
+    return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
+}
+
+// count frames of a run into acc; position (32.32 frames into the sound's segment) moves on.
+template <uint32 Type, bool Forward, int To>
+void Run(const uint8_t *data, uint32 first, uint64_t &position, uint64_t step, Gains gains, int32_t *acc,
+         uint32 count) {
+    uint64_t pos = position;
+    for (uint32 i = 0; i < count; i++) {
+        size_t k = static_cast<size_t>(pos >> 32);
+        size_t index = Forward ? first + k : first - k;
+        int32_t left, right;
+        ReadFrame<Type>(data, index, left, right);
+        if constexpr ((To & kLeft) != 0) acc[2 * i] += Scale(left, gains.left);
+        if constexpr ((To & kRight) != 0) acc[2 * i + 1] += Scale(right, gains.right);
+        pos += step;
+    }
+    position = pos;
+}
+
+using RunFunction = void (*)(const uint8_t *, uint32, uint64_t &, uint64_t, Gains, int32_t *, uint32);
+
+template <uint32 Type, bool Forward>
+RunFunction RunFor(int to) {
+    switch (to) {
+    case kLeft: return Run<Type, Forward, kLeft>;
+    case kRight: return Run<Type, Forward, kRight>;
+    default: return Run<Type, Forward, kBoth>;
+    }
+}
+
+template <uint32 Type>
+RunFunction RunFor(bool forward, int to) {
+    return forward ? RunFor<Type, true>(to) : RunFor<Type, false>(to);
+}
+
+// The loop for a sound and a channel's gains; none when the channel reaches neither side.
+RunFunction RunFor(const Sound &sound, int32 step, Gains gains) {
+    int to = (gains.left != 0 ? kLeft : 0) | (gains.right != 0 ? kRight : 0);
+    if (to == 0) {
+        return nullptr;
+    }
+    bool forward = step > 0;
+    switch (sound.sampleType) {
+    case AHIST_M8S: return RunFor<AHIST_M8S>(forward, to);
+    case AHIST_S8S: return RunFor<AHIST_S8S>(forward, to);
+    case AHIST_M16S: return RunFor<AHIST_M16S>(forward, to);
+    default: return RunFor<AHIST_S16S>(forward, to);
+    }
+}
+
+void RenderChannel(Ctrl *c, size_t number, int32_t *acc, uint32 frames) {
     Channel &ch = c->channels[number];
     uint64_t step = Step(c, ch.freq);
+    Gains gains = GainsOf(c, ch);
     for (uint32 i = 0; i < frames;) {
         if (Silent(ch.current)) {
             if (!ch.queued) {
@@ -80,12 +156,15 @@ void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
             EndOfSound(ch);
             ch.position = 0;
             step = Step(c, ch.freq);
+            gains = GainsOf(c, ch);
             continue;
         }
-        if ((ch.position >> 32) >= ch.current.length) {
-            ch.position -= static_cast<uint64_t>(ch.current.length) << 32;
+        const uint64_t end = static_cast<uint64_t>(ch.current.length) << 32;
+        if (ch.position >= end) {
+            ch.position -= end;
             EndOfSound(ch);
             step = Step(c, ch.freq);
+            gains = GainsOf(c, ch);
             if (Silent(ch.current)) {
                 ch.position = 0;
             }
@@ -99,27 +178,37 @@ void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
             ch.queued = false;
             return;
         }
-        uint32 index = ch.current.first + static_cast<uint32>(ch.current.step * static_cast<int64_t>(ch.position >> 32));
-        int32_t left, right;
-        ReadFrame(sound, index, left, right);
-        int64_t pan = std::clamp<int64_t>(ch.pan, 0, 0x10000);
-        int64_t gainLeft = (static_cast<int64_t>(ch.volume) * (0x10000 - pan)) >> 16;
-        int64_t gainRight = (static_cast<int64_t>(ch.volume) * pan) >> 16;
-        acc[2 * i] += (left * gainLeft) >> 16;
-        acc[2 * i + 1] += (right * gainRight) >> 16;
-        ch.position += step;
-        i++;
+        // The frames before the sound's end: each starts inside it.
+        uint64_t toEnd = step == 0 ? UINT64_MAX : (end - ch.position + step - 1) / step;
+        uint32 count = static_cast<uint32>(std::min<uint64_t>(toEnd, frames - i));
+        if (RunFunction run = RunFor(sound, ch.current.step, gains)) {
+            run(sound.data, ch.current.first, ch.position, step, gains, acc + 2 * size_t{i}, count);
+        } else {
+            ch.position += step * count;
+        }
+        i += count;
     }
 }
 
 void Render(Ctrl *c, int16_t *out, uint32 frames) {
-    thread_local std::vector<int64_t> acc;
-    acc.assign(2 * size_t{frames}, 0);
+    thread_local std::vector<int32_t> acc;
+    const size_t values = 2 * size_t{frames};
+    if (acc.size() < values) {
+        acc.resize(values);
+    }
+    memset(acc.data(), 0, values * sizeof(int32_t));
     for (size_t n = 0; n < c->channels.size(); n++) {
         RenderChannel(c, n, acc.data(), frames);
     }
-    for (size_t i = 0; i < 2 * size_t{frames}; i++) {
-        out[i] = static_cast<int16_t>(std::clamp<int64_t>(acc[i], -32768, 32767));
+    uint64_t clamped = 0;
+    for (size_t i = 0; i < values; i++) {
+        int32_t v = acc[i];
+        int32_t fit = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+        clamped += fit != v;
+        out[i] = static_cast<int16_t>(fit);
+    }
+    if (clamped) {
+        NoteClamped(clamped);
     }
 }
 

@@ -81,6 +81,7 @@ struct AHIStubCounters {
     int wavFiles;           // WAV files finished (header written with the final sizes)
     int64_t hookCalls;      // player hook calls, all controls
     int64_t effectCalls;    // channel-information hook calls
+    int64_t clampedSamples; // mixed values (one side of one frame) beyond 16 bits, cut to fit
 };
 // A snapshot (the mixer may be running).
 struct AHIStubCounters AHIStub_Counters(void);

@@ -106,13 +106,14 @@ TEST_F(AhiOutputTest, OfflineRenderWritesTheMixAndSignalsInAudioTime) {
     EXPECT_EQ(file.compare(36, 4, "data"), 0);
     EXPECT_EQ(Get32(file, 40), 4 * frames);
 
-    // Volume 32 of 64 on a channel panned right: 64 * 256 / 2 on the right, nothing on the left.
+    // Volume 32 of 64 on a channel panned right, one of four allocated (a master volume of one
+    // half): 64 * 256 / 4 on the right, nothing on the left.
     std::vector<int16_t> pcm(2 * frames);
     memcpy(pcm.data(), file.data() + 44, 4 * frames);
     int flips = 0, firstFlip = -1;
     for (uint32 i = 0; i < 44100; i++) {
         ASSERT_EQ(pcm[2 * i], 0) << "frame " << i;
-        ASSERT_EQ(std::abs(pcm[2 * i + 1]), 8192) << "frame " << i;
+        ASSERT_EQ(std::abs(pcm[2 * i + 1]), 4096) << "frame " << i;
         if (i > 0 && pcm[2 * i + 1] != pcm[2 * i - 1]) {
             flips++;
             firstFlip = firstFlip < 0 ? static_cast<int>(i) : firstFlip;
