@@ -76,6 +76,11 @@ struct Ctrl {
     uint32_t sdlDevice = 0;
     int wavFd = -1;
     uint64_t wavBytes = 0;
+    // Where the offline render ends, in bytes of the WAV file's data, and who hears of it: the task
+    // that started playback gets the break signal, as from a Ctrl-C.
+    uint64_t wavEndBytes = 0;
+    bool wavEndIsLimit = false;
+    struct Task *starter = nullptr;
     // The offline render waits after a pass in which a hook signalled a task, until the program
     // next calls the device (or a moment passes), so that the program reacts at that audio time.
     std::atomic<uint64_t> programCalls{0};
@@ -92,6 +97,8 @@ void LogHookEvent(Ctrl *ctrl, int call, int64_t arg);
 void NoteSdlOpen();
 void NoteWavFinished();
 void NoteClamped(uint64_t samples);
+// The most data bytes a WAV file holds (AHIStub_SetWavLimit lowers it).
+uint64_t WavLimit();
 const AHIStubConfig &Config();
 // The audio controls not yet freed.
 std::vector<Ctrl *> LiveCtrls();

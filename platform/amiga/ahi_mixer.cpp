@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,6 @@ thread_local Ctrl *mixing = nullptr;
 // The control whose render owns the WAV file: one at a time.
 Ctrl *wavOwner = nullptr;
 
-constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 36;
 // How long an offline render waits for the program after a hook signalled it.
 constexpr auto kSignalGrace = std::chrono::milliseconds(200);
 
@@ -311,6 +311,16 @@ void WriteHeader(const Ctrl *c) {
 
 // ---- Renders on a thread of the stand-in's own ----
 
+// The render has written all the WAV file may hold: the program hears of it as of a Ctrl-C.
+void EndOfRender(Ctrl *c) {
+    if (c->wavEndIsLimit) {
+        fprintf(stderr, "ahi.device: the WAV file reached its format's limit of 4 GiB; the render ends\n");
+    }
+    if (c->starter) {
+        IExec->Signal(c->starter, SIGBREAKF_CTRL_C);
+    }
+}
+
 void RenderLoop(Ctrl *c, bool realTime) {
     std::vector<int16_t> buffer;
     auto start = std::chrono::steady_clock::now();
@@ -326,19 +336,33 @@ void RenderLoop(Ctrl *c, bool realTime) {
         uint64_t signalsBefore = AmigaStub_SignalsSentByThread();
         uint64_t callsBefore = c->programCalls;
         uint64_t frames;
+        bool ended = false;
         {
             std::lock_guard<std::recursive_mutex> hold(Lock());
             if (c->stop) {
                 break;
             }
-            mixing = c;
-            uint32 n = MixStep(c, buffer.data(), static_cast<uint32>(buffer.size() / 2));
-            mixing = nullptr;
-            frames = c->frames;
-            if (c->wavFd >= 0 && c->wavBytes + 4 * uint64_t{n} <= kWavDataLimit &&
-                WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
-                c->wavBytes += 4 * uint64_t{n};
+            uint64_t room = buffer.size() / 2;
+            if (c->wavFd >= 0) {
+                room = std::min(room, (c->wavEndBytes - std::min(c->wavBytes, c->wavEndBytes)) / 4);
             }
+            if (room == 0) {
+                WriteHeader(c);
+                ended = true;
+            } else {
+                mixing = c;
+                uint32 n = MixStep(c, buffer.data(), static_cast<uint32>(room));
+                mixing = nullptr;
+                if (c->wavFd >= 0 &&
+                    WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
+                    c->wavBytes += 4 * uint64_t{n};
+                }
+            }
+            frames = c->frames;
+        }
+        if (ended) {
+            EndOfRender(c);
+            break;
         }
         std::unique_lock<std::mutex> pace(c->paceLock);
         if (realTime) {
@@ -348,6 +372,30 @@ void RenderLoop(Ctrl *c, bool realTime) {
             c->paceChanged.wait_for(pace, kSignalGrace,
                                     [c, callsBefore] { return c->stop.load() || c->programCalls != callsBefore; });
         }
+    }
+}
+
+// Where VELKARN_AHI_WAV_SECONDS=N ends the render: N seconds of audio in the file, or the format's
+// limit when that comes first.
+void ChooseWavEnd(Ctrl *c) {
+    const uint64_t limit = WavLimit();
+    c->wavEndBytes = limit;
+    c->wavEndIsLimit = true;
+    const char *text = getenv("VELKARN_AHI_WAV_SECONDS");
+    if (!text || !*text) {
+        return;
+    }
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long seconds = strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || seconds == 0 || text[0] == '-' || text[0] == '+') {
+        fprintf(stderr, "ahi.device: VELKARN_AHI_WAV_SECONDS=%s is not a whole number of seconds; ignored\n", text);
+        return;
+    }
+    const uint64_t bytesPerSecond = 4 * uint64_t{c->mixFreq};
+    if (seconds <= limit / bytesPerSecond) {
+        c->wavEndBytes = seconds * bytesPerSecond;
+        c->wavEndIsLimit = c->wavEndBytes == limit;
     }
 }
 
@@ -446,6 +494,7 @@ uint32 StartOutput(Ctrl *c) {
                 }
                 c->wavBytes = 0;
                 WriteHeader(c);
+                ChooseWavEnd(c);
                 static bool finishAtExit = (atexit(FinishWavsAtExit), true);
                 (void)finishAtExit;
             }
@@ -454,6 +503,7 @@ uint32 StartOutput(Ctrl *c) {
         c->stop = false;
         c->playing = true;
         c->output = Output::Wav;
+        c->starter = IExec->FindTask(nullptr);
         c->thread = std::thread(RenderLoop, c, false);
         return AHIE_OK;
     }

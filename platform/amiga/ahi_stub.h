@@ -124,6 +124,12 @@ struct AHIStubConfig {
 struct AHIStubConfig AHIStub_DefaultConfig(void);
 void AHIStub_Configure(const struct AHIStubConfig *config);
 
+// ---- The offline render (VELKARN_AHI_WAV) ----
+// Lowers the most data bytes the WAV file may hold, the format's 4 GiB less its header, to bytes
+// (whole frames of it); 0 gives the format's limit back. Reaching it ends the render as the
+// format's limit does.
+void AHIStub_SetWavLimit(uint64_t bytes);
+
 // ---- Inside the mixer ----
 // The audio time of an audio control (1 = first since the reset), in frames mixed; 0 when unknown.
 uint64_t AHIStub_FramesMixed(int ctrl);
