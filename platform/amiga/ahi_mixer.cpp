@@ -4,6 +4,9 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +193,34 @@ void RenderChannel(Ctrl *c, size_t number, int32_t *acc, uint32 frames) {
     }
 }
 
+// The sums cut to 16 bits; returns how many did not fit.
+uint64_t ClampInto(const int32_t *acc, int16_t *out, size_t values) {
+    size_t i = 0;
+    uint64_t clamped = 0;
+#if defined(__SSE2__)
+    // Eight at a time: packing to 16 bits saturates, which is the clamp; the lanes count the misfits.
+    const __m128i high = _mm_set1_epi32(32767), low = _mm_set1_epi32(-32768);
+    __m128i misfits = _mm_setzero_si128();
+    for (; i + 8 <= values; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(a, b));
+        misfits = _mm_sub_epi32(misfits, _mm_or_si128(_mm_cmpgt_epi32(a, high), _mm_cmplt_epi32(a, low)));
+        misfits = _mm_sub_epi32(misfits, _mm_or_si128(_mm_cmpgt_epi32(b, high), _mm_cmplt_epi32(b, low)));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), misfits);
+    clamped = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < values; i++) {
+        int32_t v = acc[i];
+        int32_t fit = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+        clamped += fit != v;
+        out[i] = static_cast<int16_t>(fit);
+    }
+    return clamped;
+}
+
 void Render(Ctrl *c, int16_t *out, uint32 frames) {
     thread_local std::vector<int32_t> acc;
     const size_t values = 2 * size_t{frames};
@@ -200,13 +231,7 @@ void Render(Ctrl *c, int16_t *out, uint32 frames) {
     for (size_t n = 0; n < c->channels.size(); n++) {
         RenderChannel(c, n, acc.data(), frames);
     }
-    uint64_t clamped = 0;
-    for (size_t i = 0; i < values; i++) {
-        int32_t v = acc[i];
-        int32_t fit = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
-        clamped += fit != v;
-        out[i] = static_cast<int16_t>(fit);
-    }
+    uint64_t clamped = ClampInto(acc.data(), out, values);
     if (clamped) {
         NoteClamped(clamped);
     }

@@ -183,6 +183,7 @@ TEST_F(AhiTest, AllocatedChannelsShareTheOutputAndOnlyAnOverflowIsClamped) {
         {"eight channels: room for four a side", 8, {{20000, 0x10000, 0x8000}}, 2500, 2500, 0},
         {"beyond the room the sum is clamped and counted", 4,
          {{30000, 0x10000, 0}, {30000, 0x10000, 0}, {30000, 0x10000, 0}, {-20000, 0x10000, 0x10000}}, high, -10000, 1},
+        {"and below it", 4, {{-30000, 0x10000, 0}, {-30000, 0x10000, 0}, {-30000, 0x10000, 0}}, low, 0, 1},
         {"a volume above 1.0 can overflow alone", 2, {{20000, 0x20000, 0}}, high, 0, 1},
     };
     for (const ShareCase &c : cases) {
@@ -195,11 +196,16 @@ TEST_F(AhiTest, AllocatedChannelsShareTheOutputAndOnlyAnOverflowIsClamped) {
             AHI->AHI_SetFreq(ch, 44100, ctrl, kImm);
             AHI->AHI_SetVol(ch, c.voices[ch].volume, c.voices[ch].pan, ctrl, kImm);
         }
-        int16_t out[2];
-        AHIStub_MixFrames(1, out, 1);
-        EXPECT_EQ(out[0], c.left);
-        EXPECT_EQ(out[1], c.right);
-        EXPECT_EQ(AHIStub_Counters().clampedSamples, c.clamped);
+        // Nine frames of the repeating one-frame sounds: the mix cuts several values at a time and
+        // the odd rest one by one.
+        const uint32 frames = 9;
+        int16_t out[2 * frames];
+        AHIStub_MixFrames(1, out, frames);
+        for (uint32 f = 0; f < frames; f++) {
+            EXPECT_EQ(out[2 * f], c.left) << "frame " << f;
+            EXPECT_EQ(out[2 * f + 1], c.right) << "frame " << f;
+        }
+        EXPECT_EQ(AHIStub_Counters().clampedSamples, c.clamped * frames);
         AHI->AHI_FreeAudio(ctrl);
         ExpectNoViolations();
     }
