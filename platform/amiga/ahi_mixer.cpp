@@ -56,8 +56,8 @@ void EndOfSound(Channel &ch) {
 // loop made for the sound's sample type, direction and the sides the channel reaches, so that no
 // frame pays for the choices. Channels add up in 32 bits; each side is then clamped to 16 bits.
 
-// A channel's gain on each side, 16.16 with the master volume in it. Bounded at 128.0, so that an
-// 8-bit sample times the gain, and the sum of the 64 channels a control may have, stay in 32 bits.
+// A channel's gain on each side, 16.16 with the master volume in it. Bounded at 128.0, so that the
+// sum of the 64 channels a control may have, each a 16-bit value times its gain, stays in 32 bits.
 struct Gains {
     int32_t left, right;
 };
