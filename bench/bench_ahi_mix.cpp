@@ -48,8 +48,10 @@ struct Player {
         ready = true;
     }
 
-    // Back to the song's start: what the stopped output mixed moved it on.
+    // Back to the song's start (what the stopped output mixed moved it on), with the device's event
+    // log empty, so that every repetition logs the player's calls as the first did.
     static void Rewind() {
+        AHIStub_ClearEvents();
         MODRecord &r = mod_engine.module;
         r.orderPos = 0;
         r.row = 0;
@@ -71,7 +73,6 @@ Player &ThePlayer() {
 // Frames of the whole song as the stand-in mixes it: the tick that ends the song, and the rest of
 // its mixing pass.
 uint64_t MixWholeSong(std::vector<int16_t> &out) {
-    Player::Rewind();
     uint64_t frames = 0;
     while (mod_engine.module.playing) {
         frames += AHIStub_MixFrames(1, out.data(), kChunk);
@@ -84,6 +85,7 @@ uint64_t SongFrames() {
     static const uint64_t frames = [] {
         std::vector<int16_t> out(2 * kChunk);
         ThePlayer();
+        Player::Rewind();
         return MixWholeSong(out);
     }();
     return frames;
@@ -97,7 +99,12 @@ void BM_StandInMix(benchmark::State &state) {
     std::vector<int16_t> out(2 * kChunk);
     ThePlayer();
     uint64_t frames = 0;
-    for (auto _ : state) frames = MixWholeSong(out);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Player::Rewind();
+        state.ResumeTiming();
+        frames = MixWholeSong(out);
+    }
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_StandInMix)->Unit(benchmark::kMillisecond);
