@@ -51,7 +51,7 @@ TEST(ModDevice, RealSongsKeepToTheDeviceContract) {
     unsetenv("VELKARN_AHI_WAV");
 }
 
-std::vector<std::string> MkModules() {
+std::vector<std::string> TaggedModules() {
     std::vector<std::string> names;
     if (DIR *dir = opendir(kModules.c_str())) {
         while (dirent *e = readdir(dir)) {
@@ -91,7 +91,7 @@ double ReferenceRmsDb(const std::string &path, size_t frames) {
 // 20 seconds of each module (less for a song that ends sooner), as modplay renders it: the player
 // stops at its end signal or at the render's break.
 TEST(ModDevice, RealModulesMixWithoutClampsAtTheReferencesLevel) {
-    const std::vector<std::string> modules = MkModules();
+    const std::vector<std::string> modules = TaggedModules();
     if (modules.empty()) GTEST_SKIP() << "no modules in " << kModules;
     velkarn_test::TempDir dir;
     const std::string wav = dir / "out.wav";
