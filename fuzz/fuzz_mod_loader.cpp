@@ -148,6 +148,31 @@ mod_builder::Module SeedModule(int variant) {
     return m;
 }
 
+// The effects that move the row or hold it, in one row on every channel at once: jumps, breaks,
+// loop starts and loop ends, pattern delays and note delays, in every order over the channels,
+// row by row, with parameters that reach back, forward and past the song.
+mod_builder::Module RowMoverModule(int variant) {
+    static const int kMovers[][2] = {{11, 0}, {11, 1}, {11, 0x7F}, {13, 0x00}, {13, 0x32}, {13, 0x63}, {14, 0x60},
+                                     {14, 0x61}, {14, 0x63}, {14, 0xE1}, {14, 0xD2}, {15, 1}};
+    const int kinds = sizeof kMovers / sizeof kMovers[0];
+    mod_builder::Module m = mod_builder::Basic();
+    const int patterns = 2 + variant % 2;
+    m.songLength = static_cast<uint8_t>(patterns + variant % 3);
+    for (int i = 0; i < m.songLength; i++) m.orders[i] = static_cast<uint8_t>((i + variant) % patterns);
+    int combination = variant * 131;
+    for (int p = 0; p < patterns; p++) {
+        for (int row = 0; row < 64; row++, combination++) {
+            int rest = combination;
+            for (int channel = 0; channel < 4; channel++, rest /= kinds) {
+                const int *mover = kMovers[(rest + channel * variant) % kinds];
+                int note = (row + channel) % 4 == 0 ? mod_periods[0][(row * 5 + channel) % 36] : 0;
+                m.cell(p, row, channel, note ? 1 + channel % 2 : 0, note, mover[0], mover[1]);
+            }
+        }
+    }
+    return m;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -156,6 +181,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     mkdir(dir, 0755);
     std::vector<std::string> seeds = {mod_builder::Basic().bytes()};
     for (int v = 0; v < 4; v++) seeds.push_back(SeedModule(v).bytes());
+    for (int v = 0; v < 12; v++) seeds.push_back(RowMoverModule(v).bytes());
     mod_builder::Module wide = SeedModule(1);
     wide.songLength = 128;
     for (int i = 0; i < 128; i++) wide.orders[i] = static_cast<uint8_t>(i % 3);
@@ -205,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             } else if (last != nullptr) {
                 UpdateEffect(&record, last, ++tickInRow);
             }
-            for (const MODChannel &ch : record.channels) CHECK(ch.volume <= 64 && ch.sample < 31);
+            // A loop start is a row of a pattern, whatever moved the record's row before it.
+            for (const MODChannel &ch : record.channels) CHECK(ch.volume <= 64 && ch.sample < 31 && ch.loopRow < 64);
         }
         IAHI = nullptr;
         mod_ahiCtrl = nullptr;

@@ -2,6 +2,7 @@
 // effects and the mode requester, with the event log, the contract checks and fault injection.
 // The mixer and the outputs are in ahi_mixer.cpp.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct State {
     AHIStubRequesterAnswer answer = kDefaultAnswer;
     AHIStubConfig config = kDefaultConfig;
     std::string modeName = kDefaultConfig.modeName;
+    uint64_t wavLimit = 0;  // 0: the format's
 };
 
 State &S() {
@@ -312,6 +314,12 @@ void DeviceDropInterface(Interface *interface) {
 const AmigaStubDevice kDevice = {AHINAME,           DeviceOpen,         DeviceClose,        DeviceBeginIO, nullptr,
                                  DeviceGetInterface, DeviceDropInterface};
 
+// As ahi.device does, the channels a program allocates share the output through a master volume:
+// each of the two sides has room for half of them (rounded up) at full volume, so channels spread
+// over both sides, as a module player pans its four, add up without overflow, while a program
+// with one or two channels keeps the full scale.
+Fixed MasterVolume(uint32 channels) { return static_cast<Fixed>(0x10000 / ((channels + 1) / 2)); }
+
 uint32 FrameSize(uint32 sampleType) {
     switch (sampleType) {
     case AHIST_M8S: return 1;
@@ -339,6 +347,12 @@ void LogHookEvent(Ctrl *ctrl, int call, int64_t arg) {
 
 void NoteSdlOpen() { S().counters.sdlOpens++; }
 void NoteWavFinished() { S().counters.wavFiles++; }
+uint64_t WavLimit() {
+    constexpr uint64_t kFormatLimit = 0xFFFFFFFFull - 36;  // the RIFF size word counts the header's 36
+    uint64_t limit = S().wavLimit ? std::min(S().wavLimit, kFormatLimit) : kFormatLimit;
+    return limit - limit % 4;
+}
+void NoteClamped(uint64_t samples) { S().counters.clampedSamples += static_cast<int64_t>(samples); }
 const AHIStubConfig &Config() { return S().config; }
 
 std::vector<Ctrl *> LiveCtrls() {
@@ -410,6 +424,7 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudioA(const struct TagItem *tags) {
     ctrl->mode = mode;
     ctrl->mixFreq = freq;
     ctrl->passFrames = s.config.maxPlaySamples ? s.config.maxPlaySamples : 1024;
+    ctrl->masterVolume = MasterVolume(static_cast<uint32>(channels));
     ctrl->sounds.resize(static_cast<size_t>(sounds));
     ctrl->channels.resize(static_cast<size_t>(channels));
     ctrl->player = player;
@@ -910,6 +925,7 @@ void AHIStub_Reset(void) {
     s.answer = kDefaultAnswer;
     s.config = kDefaultConfig;
     s.modeName = kDefaultConfig.modeName;
+    s.wavLimit = 0;
 }
 
 int AHIStub_EventCount(void) {
@@ -1003,6 +1019,11 @@ void AHIStub_SetRequesterAnswer(const struct AHIStubRequesterAnswer *answer) {
 }
 
 struct AHIStubConfig AHIStub_DefaultConfig(void) { return kDefaultConfig; }
+
+void AHIStub_SetWavLimit(uint64_t bytes) {
+    std::lock_guard<std::recursive_mutex> hold(Lock());
+    S().wavLimit = bytes;
+}
 
 void AHIStub_Configure(const struct AHIStubConfig *config) {
     std::lock_guard<std::recursive_mutex> hold(Lock());

@@ -54,6 +54,8 @@ struct Ctrl {
     uint32 mode = 0;
     uint32 mixFreq = 44100;
     uint32 passFrames = 1024;
+    // 16.16, on every channel: the allocated channels' share of the output.
+    Fixed masterVolume = 0x10000;
     std::vector<Sound> sounds;
     std::vector<Channel> channels;
     struct Hook *player = nullptr;
@@ -74,6 +76,11 @@ struct Ctrl {
     uint32_t sdlDevice = 0;
     int wavFd = -1;
     uint64_t wavBytes = 0;
+    // Where the offline render ends, in bytes of the WAV file's data, and who hears of it: the task
+    // that started playback gets the break signal, as from a Ctrl-C.
+    uint64_t wavEndBytes = 0;
+    bool wavEndIsLimit = false;
+    struct Task *starter = nullptr;
     // The offline render waits after a pass in which a hook signalled a task, until the program
     // next calls the device (or a moment passes), so that the program reacts at that audio time.
     std::atomic<uint64_t> programCalls{0};
@@ -89,6 +96,9 @@ void Violation(const std::string &text);
 void LogHookEvent(Ctrl *ctrl, int call, int64_t arg);
 void NoteSdlOpen();
 void NoteWavFinished();
+void NoteClamped(uint64_t samples);
+// The most data bytes a WAV file holds (AHIStub_SetWavLimit lowers it).
+uint64_t WavLimit();
 const AHIStubConfig &Config();
 // The audio controls not yet freed.
 std::vector<Ctrl *> LiveCtrls();

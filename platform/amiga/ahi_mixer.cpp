@@ -4,9 +4,13 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,6 @@ thread_local Ctrl *mixing = nullptr;
 // The control whose render owns the WAV file: one at a time.
 Ctrl *wavOwner = nullptr;
 
-constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 36;
 // How long an offline render waits for the program after a hook signalled it.
 constexpr auto kSignalGrace = std::chrono::milliseconds(200);
 
@@ -47,30 +50,106 @@ void EndOfSound(Channel &ch) {
     }
 }
 
-void ReadFrame(const Sound &sound, uint32 index, int32_t &left, int32_t &right) {
-    const uint8_t *d = sound.data;
-    int16_t pair[2];
-    switch (sound.sampleType) {
-    case AHIST_M8S: left = right = static_cast<int8_t>(d[index]) * 256; break;
-    case AHIST_S8S:
+// ---- The mix ----
+//
+// A channel plays runs: the frames up to the end of its current sound (or of the mix), read by one
+// loop made for the sound's sample type, direction and the sides the channel reaches, so that no
+// frame pays for the choices. Channels add up in 32 bits; each side is then clamped to 16 bits.
+
+// A channel's gain on each side, 16.16 with the master volume in it. Bounded at 128.0, so that the
+// sum of the 64 channels a control may have, each a 16-bit value times its gain, stays in 32 bits.
+struct Gains {
+    int32_t left, right;
+};
+
+constexpr int64_t kGainBound = int64_t{128} << 16;
+
+int32_t BoundGain(int64_t gain) { return static_cast<int32_t>(std::clamp(gain, -kGainBound, kGainBound)); }
+
+Gains GainsOf(const Ctrl *c, const Channel &ch) {
+    int64_t pan = std::clamp<int64_t>(ch.pan, 0, 0x10000);
+    int64_t volume = (static_cast<int64_t>(ch.volume) * c->masterVolume) >> 16;
+    return {BoundGain((volume * (0x10000 - pan)) >> 16), BoundGain((volume * pan) >> 16)};
+}
+
+enum Sides { kLeft = 1, kRight = 2, kBoth = 3 };
+
+// One frame of a sound as 16-bit values.
+template <uint32 Type>
+inline void ReadFrame(const uint8_t *d, size_t index, int32_t &left, int32_t &right) {
+    if constexpr (Type == AHIST_M8S) {
+        left = right = static_cast<int8_t>(d[index]) * 256;
+    } else if constexpr (Type == AHIST_S8S) {
         left = static_cast<int8_t>(d[2 * index]) * 256;
         right = static_cast<int8_t>(d[2 * index + 1]) * 256;
-        break;
-    case AHIST_M16S:
-        memcpy(pair, d + 2 * size_t{index}, 2);
-        left = right = pair[0];
-        break;
-    default:
-        memcpy(pair, d + 4 * size_t{index}, 4);
+    } else if constexpr (Type == AHIST_M16S) {
+        int16_t v;
+        memcpy(&v, d + 2 * index, 2);
+        left = right = v;
+    } else {
+        int16_t pair[2];
+        memcpy(pair, d + 4 * index, 4);
         left = pair[0];
         right = pair[1];
-        break;
     }
 }
 
-void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
+inline int32_t Scale(int32_t sample, int32_t gain) {
+    return static_cast<int32_t>((static_cast<int64_t>(sample) * gain) >> 16);
+}
+
+// count frames of a run into acc; position (32.32 frames into the sound's segment) moves on.
+template <uint32 Type, bool Forward, int To>
+void Run(const uint8_t *data, uint32 first, uint64_t &position, uint64_t step, Gains gains, int32_t *acc,
+         uint32 count) {
+    uint64_t pos = position;
+    for (uint32 i = 0; i < count; i++) {
+        size_t k = static_cast<size_t>(pos >> 32);
+        size_t index = Forward ? first + k : first - k;
+        int32_t left, right;
+        ReadFrame<Type>(data, index, left, right);
+        if constexpr ((To & kLeft) != 0) acc[2 * i] += Scale(left, gains.left);
+        if constexpr ((To & kRight) != 0) acc[2 * i + 1] += Scale(right, gains.right);
+        pos += step;
+    }
+    position = pos;
+}
+
+using RunFunction = void (*)(const uint8_t *, uint32, uint64_t &, uint64_t, Gains, int32_t *, uint32);
+
+template <uint32 Type, bool Forward>
+RunFunction RunFor(int to) {
+    switch (to) {
+    case kLeft: return Run<Type, Forward, kLeft>;
+    case kRight: return Run<Type, Forward, kRight>;
+    default: return Run<Type, Forward, kBoth>;
+    }
+}
+
+template <uint32 Type>
+RunFunction RunFor(bool forward, int to) {
+    return forward ? RunFor<Type, true>(to) : RunFor<Type, false>(to);
+}
+
+// The loop for a sound and a channel's gains; none when the channel reaches neither side.
+RunFunction RunFor(const Sound &sound, int32 step, Gains gains) {
+    int to = (gains.left != 0 ? kLeft : 0) | (gains.right != 0 ? kRight : 0);
+    if (to == 0) {
+        return nullptr;
+    }
+    bool forward = step > 0;
+    switch (sound.sampleType) {
+    case AHIST_M8S: return RunFor<AHIST_M8S>(forward, to);
+    case AHIST_S8S: return RunFor<AHIST_S8S>(forward, to);
+    case AHIST_M16S: return RunFor<AHIST_M16S>(forward, to);
+    default: return RunFor<AHIST_S16S>(forward, to);
+    }
+}
+
+void RenderChannel(Ctrl *c, size_t number, int32_t *acc, uint32 frames) {
     Channel &ch = c->channels[number];
     uint64_t step = Step(c, ch.freq);
+    Gains gains = GainsOf(c, ch);
     for (uint32 i = 0; i < frames;) {
         if (Silent(ch.current)) {
             if (!ch.queued) {
@@ -80,12 +159,15 @@ void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
             EndOfSound(ch);
             ch.position = 0;
             step = Step(c, ch.freq);
+            gains = GainsOf(c, ch);
             continue;
         }
-        if ((ch.position >> 32) >= ch.current.length) {
-            ch.position -= static_cast<uint64_t>(ch.current.length) << 32;
+        const uint64_t end = static_cast<uint64_t>(ch.current.length) << 32;
+        if (ch.position >= end) {
+            ch.position -= end;
             EndOfSound(ch);
             step = Step(c, ch.freq);
+            gains = GainsOf(c, ch);
             if (Silent(ch.current)) {
                 ch.position = 0;
             }
@@ -99,27 +181,59 @@ void RenderChannel(Ctrl *c, size_t number, int64_t *acc, uint32 frames) {
             ch.queued = false;
             return;
         }
-        uint32 index = ch.current.first + static_cast<uint32>(ch.current.step * static_cast<int64_t>(ch.position >> 32));
-        int32_t left, right;
-        ReadFrame(sound, index, left, right);
-        int64_t pan = std::clamp<int64_t>(ch.pan, 0, 0x10000);
-        int64_t gainLeft = (static_cast<int64_t>(ch.volume) * (0x10000 - pan)) >> 16;
-        int64_t gainRight = (static_cast<int64_t>(ch.volume) * pan) >> 16;
-        acc[2 * i] += (left * gainLeft) >> 16;
-        acc[2 * i + 1] += (right * gainRight) >> 16;
-        ch.position += step;
-        i++;
+        // The frames before the sound's end: each starts inside it.
+        uint64_t toEnd = step == 0 ? UINT64_MAX : (end - ch.position + step - 1) / step;
+        uint32 count = static_cast<uint32>(std::min<uint64_t>(toEnd, frames - i));
+        if (RunFunction run = RunFor(sound, ch.current.step, gains)) {
+            run(sound.data, ch.current.first, ch.position, step, gains, acc + 2 * size_t{i}, count);
+        } else {
+            ch.position += step * count;
+        }
+        i += count;
     }
 }
 
+// The sums cut to 16 bits; returns how many did not fit.
+uint64_t ClampInto(const int32_t *acc, int16_t *out, size_t values) {
+    size_t i = 0;
+    uint64_t clamped = 0;
+#if defined(__SSE2__)
+    // Eight at a time: packing to 16 bits saturates, which is the clamp; the lanes count the misfits.
+    const __m128i high = _mm_set1_epi32(32767), low = _mm_set1_epi32(-32768);
+    __m128i misfits = _mm_setzero_si128();
+    for (; i + 8 <= values; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(a, b));
+        misfits = _mm_sub_epi32(misfits, _mm_or_si128(_mm_cmpgt_epi32(a, high), _mm_cmplt_epi32(a, low)));
+        misfits = _mm_sub_epi32(misfits, _mm_or_si128(_mm_cmpgt_epi32(b, high), _mm_cmplt_epi32(b, low)));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), misfits);
+    clamped = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < values; i++) {
+        int32_t v = acc[i];
+        int32_t fit = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+        clamped += fit != v;
+        out[i] = static_cast<int16_t>(fit);
+    }
+    return clamped;
+}
+
 void Render(Ctrl *c, int16_t *out, uint32 frames) {
-    thread_local std::vector<int64_t> acc;
-    acc.assign(2 * size_t{frames}, 0);
+    thread_local std::vector<int32_t> acc;
+    const size_t values = 2 * size_t{frames};
+    if (acc.size() < values) {
+        acc.resize(values);
+    }
+    memset(acc.data(), 0, values * sizeof(int32_t));
     for (size_t n = 0; n < c->channels.size(); n++) {
         RenderChannel(c, n, acc.data(), frames);
     }
-    for (size_t i = 0; i < 2 * size_t{frames}; i++) {
-        out[i] = static_cast<int16_t>(std::clamp<int64_t>(acc[i], -32768, 32767));
+    uint64_t clamped = ClampInto(acc.data(), out, values);
+    if (clamped) {
+        NoteClamped(clamped);
     }
 }
 
@@ -222,6 +336,16 @@ void WriteHeader(const Ctrl *c) {
 
 // ---- Renders on a thread of the stand-in's own ----
 
+// The render has written all the WAV file may hold: the program hears of it as of a Ctrl-C.
+void EndOfRender(Ctrl *c) {
+    if (c->wavEndIsLimit) {
+        fprintf(stderr, "ahi.device: the WAV file reached its format's limit of 4 GiB; the render ends\n");
+    }
+    if (c->starter) {
+        IExec->Signal(c->starter, SIGBREAKF_CTRL_C);
+    }
+}
+
 void RenderLoop(Ctrl *c, bool realTime) {
     std::vector<int16_t> buffer;
     auto start = std::chrono::steady_clock::now();
@@ -237,19 +361,33 @@ void RenderLoop(Ctrl *c, bool realTime) {
         uint64_t signalsBefore = AmigaStub_SignalsSentByThread();
         uint64_t callsBefore = c->programCalls;
         uint64_t frames;
+        bool ended = false;
         {
             std::lock_guard<std::recursive_mutex> hold(Lock());
             if (c->stop) {
                 break;
             }
-            mixing = c;
-            uint32 n = MixStep(c, buffer.data(), static_cast<uint32>(buffer.size() / 2));
-            mixing = nullptr;
-            frames = c->frames;
-            if (c->wavFd >= 0 && c->wavBytes + 4 * uint64_t{n} <= kWavDataLimit &&
-                WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
-                c->wavBytes += 4 * uint64_t{n};
+            uint64_t room = buffer.size() / 2;
+            if (c->wavFd >= 0) {
+                room = std::min(room, (c->wavEndBytes - std::min(c->wavBytes, c->wavEndBytes)) / 4);
             }
+            if (room == 0) {
+                WriteHeader(c);
+                ended = true;
+            } else {
+                mixing = c;
+                uint32 n = MixStep(c, buffer.data(), static_cast<uint32>(room));
+                mixing = nullptr;
+                if (c->wavFd >= 0 &&
+                    WriteAll(c->wavFd, buffer.data(), 4 * size_t{n}, static_cast<off_t>(44 + c->wavBytes))) {
+                    c->wavBytes += 4 * uint64_t{n};
+                }
+            }
+            frames = c->frames;
+        }
+        if (ended) {
+            EndOfRender(c);
+            break;
         }
         std::unique_lock<std::mutex> pace(c->paceLock);
         if (realTime) {
@@ -259,6 +397,30 @@ void RenderLoop(Ctrl *c, bool realTime) {
             c->paceChanged.wait_for(pace, kSignalGrace,
                                     [c, callsBefore] { return c->stop.load() || c->programCalls != callsBefore; });
         }
+    }
+}
+
+// Where VELKARN_AHI_WAV_SECONDS=N ends the render: N seconds of audio in the file, or the format's
+// limit when that comes first.
+void ChooseWavEnd(Ctrl *c) {
+    const uint64_t limit = WavLimit();
+    c->wavEndBytes = limit;
+    c->wavEndIsLimit = true;
+    const char *text = getenv("VELKARN_AHI_WAV_SECONDS");
+    if (!text || !*text) {
+        return;
+    }
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long seconds = strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || seconds == 0 || text[0] == '-' || text[0] == '+') {
+        fprintf(stderr, "ahi.device: VELKARN_AHI_WAV_SECONDS=%s is not a whole number of seconds; ignored\n", text);
+        return;
+    }
+    const uint64_t bytesPerSecond = 4 * uint64_t{c->mixFreq};
+    if (seconds <= limit / bytesPerSecond) {
+        c->wavEndBytes = seconds * bytesPerSecond;
+        c->wavEndIsLimit = c->wavEndBytes == limit;
     }
 }
 
@@ -357,6 +519,7 @@ uint32 StartOutput(Ctrl *c) {
                 }
                 c->wavBytes = 0;
                 WriteHeader(c);
+                ChooseWavEnd(c);
                 static bool finishAtExit = (atexit(FinishWavsAtExit), true);
                 (void)finishAtExit;
             }
@@ -365,6 +528,7 @@ uint32 StartOutput(Ctrl *c) {
         c->stop = false;
         c->playing = true;
         c->output = Output::Wav;
+        c->starter = IExec->FindTask(nullptr);
         c->thread = std::thread(RenderLoop, c, false);
         return AHIE_OK;
     }

@@ -81,6 +81,7 @@ struct AHIStubCounters {
     int wavFiles;           // WAV files finished (header written with the final sizes)
     int64_t hookCalls;      // player hook calls, all controls
     int64_t effectCalls;    // channel-information hook calls
+    int64_t clampedSamples; // mixed values (one side of one frame) beyond 16 bits, cut to fit
 };
 // A snapshot (the mixer may be running).
 struct AHIStubCounters AHIStub_Counters(void);
@@ -122,6 +123,12 @@ struct AHIStubConfig {
 // The default: mode 0x00020004 "Host: 16 bit stereo", 1024 frames, 44100 Hz, the real rate.
 struct AHIStubConfig AHIStub_DefaultConfig(void);
 void AHIStub_Configure(const struct AHIStubConfig *config);
+
+// ---- The offline render (VELKARN_AHI_WAV) ----
+// Lowers the most data bytes the WAV file may hold, the format's 4 GiB less its header, to bytes
+// (whole frames of it); 0 gives the format's limit back. Reaching it ends the render as the
+// format's limit does.
+void AHIStub_SetWavLimit(uint64_t bytes);
 
 // ---- Inside the mixer ----
 // The audio time of an audio control (1 = first since the reset), in frames mixed; 0 when unknown.

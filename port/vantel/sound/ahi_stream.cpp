@@ -78,7 +78,7 @@ int32_t ahi_stream_read_position(void) {
 
 int32_t ahi_stream_init(void) {
     // Both engines would drive one interface word; the player's is not the stream's to use.
-    if (mod_ahi != nullptr) return fail("ERROR: Can't get AHI interface");
+    if (mod_ahi != nullptr) return fail("ERROR: AHI interface in use by the module player");
     AHIStreamState *st = &ahi_stream_state;
     st->effectType = AHIET_CHANNELINFO;
     st->hook = &ahi_stream_hookdata.hook;

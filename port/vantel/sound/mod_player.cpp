@@ -31,8 +31,9 @@ void finePeriodSlide(MODChannel *ch, int delta) {
     ch->period = static_cast<int16_t>(period < 113 ? 113 : period > 856 ? 856 : period);
 }
 
-// Row part of the extended effects (14, sub-command x).
-void extendedAtRow(MODRecord *record, MODChannel *ch, uint8_t x, uint8_t y) {
+// Row part of the extended effects (14, sub-command x); row is the row being played, which an
+// earlier channel's jump, break or loop may already have moved the record's row away from.
+void extendedAtRow(MODRecord *record, MODChannel *ch, uint8_t x, uint8_t y, int16_t row) {
     switch (x) {
     case 1:
         finePeriodSlide(ch, -y);
@@ -48,7 +49,7 @@ void extendedAtRow(MODRecord *record, MODChannel *ch, uint8_t x, uint8_t y) {
         break;
     case 6:
         if (y == 0) {
-            ch->loopRow = static_cast<uint8_t>(record->row);
+            ch->loopRow = static_cast<uint8_t>(row);
         } else if (ch->loopCount == 0) {
             ch->loopCount = y;
             record->row = static_cast<int16_t>(ch->loopRow - 1);
@@ -76,8 +77,8 @@ void extendedAtRow(MODRecord *record, MODChannel *ch, uint8_t x, uint8_t y) {
     }
 }
 
-// Row part of an effect; jumped/broken note a position jump or pattern break earlier in the row.
-void effectAtRow(MODRecord *record, MODChannel *ch, const MODCell *cell, bool *jumped) {
+// Row part of an effect; jumped notes a position jump or pattern break earlier in the row.
+void effectAtRow(MODRecord *record, MODChannel *ch, const MODCell *cell, int16_t row, bool *jumped) {
     const uint8_t p = cell->parameter, x = p >> 4, y = p & 0x0F;
     switch (cell->effect) {
     case 3:
@@ -123,7 +124,7 @@ void effectAtRow(MODRecord *record, MODChannel *ch, const MODCell *cell, bool *j
         break;
     }
     case 14:
-        extendedAtRow(record, ch, x, y);
+        extendedAtRow(record, ch, x, y, row);
         break;
     case 15:
         if (p <= 31) record->speed = p;
@@ -194,6 +195,7 @@ const uint8_t mod_sine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 
 void UpdateNote(MODRecord *record, MODCell *cells) {
     if (record == nullptr || cells == nullptr) mod_fail("UpdateNote() failed", nullptr);
     bool jumped = false;
+    const int16_t row = record->row;
     for (uint8_t c = 0; c < record->channelCount && c < MOD_CHANNELS; c++) {
         const MODCell *cell = &cells[c];
         MODChannel *ch = &record->channels[c];
@@ -213,7 +215,7 @@ void UpdateNote(MODRecord *record, MODCell *cells) {
             ch->sampleOffset = 0;
         }
         if (cell->effect != 0 || cell->parameter != 0) {
-            effectAtRow(record, ch, cell, &jumped);
+            effectAtRow(record, ch, cell, row, &jumped);
             if (noteDelay) continue;
         }
         if (cell->effect != 7) mod_setVolume(c, ch->volume);
@@ -223,8 +225,11 @@ void UpdateNote(MODRecord *record, MODCell *cells) {
 }
 
 int mod_playTick(MODRecord *record) {
-    // Past the song's end (or a row a caller set by hand) there is no row to read.
-    if (record->orderPos >= MOD_ORDERS || record->row < 0 || record->row >= MOD_ROWS) return 0;
+    // Past the song's end (or a row a caller set by hand) there is no row to read, and after
+    // FreeMemoryEGL no pattern.
+    if (record->patterns == nullptr || record->orderPos >= MOD_ORDERS || record->row < 0 || record->row >= MOD_ROWS) {
+        return 0;
+    }
     mod_tick++;
     record->pattern = record->orders[record->orderPos];
     if (mod_tick < record->speed) return 0;

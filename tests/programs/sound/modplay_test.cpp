@@ -1,11 +1,15 @@
 // modplay on real modules: the WAV the offline mixer renders is as long as the song's ticks and
-// not silent, Ctrl-C ends a song that never ends, and a refused file ends with the player's text.
+// not silent, VELKARN_AHI_WAV_SECONDS ends every song at the length asked, Ctrl-C ends a song that
+// never ends, and a refused file ends with the player's text.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -75,6 +79,40 @@ TEST(Modplay, RendersTheWholeSongIntoTheWav) {
     }
     EXPECT_GT(peak, 4000);
     EXPECT_GT(std::sqrt(sum / count), 300.0);
+}
+
+// The songs that jump back to their start and never end, and those that end later, alike.
+TEST(Modplay, RenderSecondsEndEverySongAtTheLengthAsked) {
+    std::vector<std::string> modules;
+    if (DIR *d = opendir(kModules.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0) modules.push_back(name);
+        }
+        closedir(d);
+    }
+    if (modules.empty()) GTEST_SKIP() << "no modules in " << kModules;
+    std::sort(modules.begin(), modules.end());
+    velkarn_test::TempDir dir;
+    const std::string wav = dir / "song.wav";
+    int endless = 0;
+    for (const std::string &name : modules) {
+        std::string bytes;
+        if (!velkarn_test::ReadFile(kModules + name, &bytes) || bytes.size() < 1084 || bytes.compare(1080, 4, "M.K.") != 0) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        endless += SongTicks(kModules + name) == 1000000;
+        auto result = velkarn_test::RunProgram(
+            MODPLAY_PATH, {kModules + name},
+            {"VELKARN_AHI_WAV=" + wav, "VELKARN_AHI_WAV_SECONDS=3", "VELKARN_AMIGA_ROOT=" + dir.Path()});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+        ASSERT_TRUE(velkarn_test::ReadFile(wav, &bytes));
+        EXPECT_EQ(bytes.size(), 44u + 3 * 44100 * 4);
+        EXPECT_EQ(Le32(bytes, 40), 3u * 44100 * 4);
+    }
+    EXPECT_GT(endless, 0);
 }
 
 TEST(Modplay, CtrlCStopsASongThatLoopsForEver) {

@@ -157,23 +157,58 @@ TEST_F(AhiTest, VolumeAndPanningPerSampleType) {
     }
 }
 
-TEST_F(AhiTest, ChannelsAddUpAndClip) {
-    AHIAudioCtrl *ctrl = Alloc(3, 1);
-    const int16_t loud = 20000;
-    ASSERT_EQ(Load(ctrl, 0, &loud, 1, AHIST_M16S), AHIE_OK);
-    for (uint16 ch = 0; ch < 3; ch++) {
-        AHI->AHI_SetSound(ch, 0, 0, 1, ctrl, kImm);
-        AHI->AHI_SetFreq(ch, 44100, ctrl, kImm);
+struct ShareCase {
+    const char *what;
+    int allocated;
+    struct Voice {
+        int16_t sample;
+        Fixed volume;
+        sposition pan;
+    };
+    std::vector<Voice> voices;  // on channels 0, 1, ...
+    int16_t left, right;
+    int64_t clamped;
+};
+
+// The channels a program allocates share the output: each side holds half of them at full volume.
+TEST_F(AhiTest, AllocatedChannelsShareTheOutputAndOnlyAnOverflowIsClamped) {
+    const int16_t low = -32768, high = 32767;
+    const ShareCase cases[] = {
+        {"one channel keeps the full scale", 1, {{low, 0x10000, 0}}, low, 0, 0},
+        {"two channels, one a side, keep it too", 2, {{low, 0x10000, 0}, {high, 0x10000, 0x10000}}, low, high, 0},
+        {"four channels, two a side at full volume, fit exactly", 4,
+         {{low, 0x10000, 0}, {low, 0x10000, 0}, {high, 0x10000, 0x10000}, {high, 0x10000, 0x10000}}, low, 32766, 0},
+        {"three channels: room for two a side", 3, {{low, 0x10000, 0}, {low, 0x10000, 0}, {20000, 0x10000, 0x10000}},
+         low, 10000, 0},
+        {"eight channels: room for four a side", 8, {{20000, 0x10000, 0x8000}}, 2500, 2500, 0},
+        {"beyond the room the sum is clamped and counted", 4,
+         {{30000, 0x10000, 0}, {30000, 0x10000, 0}, {30000, 0x10000, 0}, {-20000, 0x10000, 0x10000}}, high, -10000, 1},
+        {"and below it", 4, {{-30000, 0x10000, 0}, {-30000, 0x10000, 0}, {-30000, 0x10000, 0}}, low, 0, 1},
+        {"a volume above 1.0 can overflow alone", 2, {{20000, 0x20000, 0}}, high, 0, 1},
+    };
+    for (const ShareCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        AHIStub_Reset();
+        AHIAudioCtrl *ctrl = Alloc(c.allocated, static_cast<int>(c.voices.size()));
+        for (uint16 ch = 0; ch < c.voices.size(); ch++) {
+            ASSERT_EQ(Load(ctrl, ch, &c.voices[ch].sample, 1, AHIST_M16S), AHIE_OK);
+            AHI->AHI_SetSound(ch, ch, 0, 1, ctrl, kImm);
+            AHI->AHI_SetFreq(ch, 44100, ctrl, kImm);
+            AHI->AHI_SetVol(ch, c.voices[ch].volume, c.voices[ch].pan, ctrl, kImm);
+        }
+        // Nine frames of the repeating one-frame sounds: the mix cuts several values at a time and
+        // the odd rest one by one.
+        const uint32 frames = 9;
+        int16_t out[2 * frames];
+        AHIStub_MixFrames(1, out, frames);
+        for (uint32 f = 0; f < frames; f++) {
+            EXPECT_EQ(out[2 * f], c.left) << "frame " << f;
+            EXPECT_EQ(out[2 * f + 1], c.right) << "frame " << f;
+        }
+        EXPECT_EQ(AHIStub_Counters().clampedSamples, c.clamped * frames);
+        AHI->AHI_FreeAudio(ctrl);
+        ExpectNoViolations();
     }
-    AHI->AHI_SetVol(0, 0x10000, 0, ctrl, kImm);       // left 20000
-    AHI->AHI_SetVol(1, 0x10000, 0, ctrl, kImm);       // left 20000 more: clips
-    AHI->AHI_SetVol(2, -0x8000, 0x10000, ctrl, kImm);  // right -10000
-    int16_t out[2];
-    AHIStub_MixFrames(1, out, 1);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[1], -10000);
-    AHI->AHI_FreeAudio(ctrl);
-    ExpectNoViolations();
 }
 
 // ---- Player calls in audio time ----

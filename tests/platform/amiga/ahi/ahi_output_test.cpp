@@ -106,13 +106,14 @@ TEST_F(AhiOutputTest, OfflineRenderWritesTheMixAndSignalsInAudioTime) {
     EXPECT_EQ(file.compare(36, 4, "data"), 0);
     EXPECT_EQ(Get32(file, 40), 4 * frames);
 
-    // Volume 32 of 64 on a channel panned right: 64 * 256 / 2 on the right, nothing on the left.
+    // Volume 32 of 64 on a channel panned right, one of four allocated (a master volume of one
+    // half): 64 * 256 / 4 on the right, nothing on the left.
     std::vector<int16_t> pcm(2 * frames);
     memcpy(pcm.data(), file.data() + 44, 4 * frames);
     int flips = 0, firstFlip = -1;
     for (uint32 i = 0; i < 44100; i++) {
         ASSERT_EQ(pcm[2 * i], 0) << "frame " << i;
-        ASSERT_EQ(std::abs(pcm[2 * i + 1]), 8192) << "frame " << i;
+        ASSERT_EQ(std::abs(pcm[2 * i + 1]), 4096) << "frame " << i;
         if (i > 0 && pcm[2 * i + 1] != pcm[2 * i - 1]) {
             flips++;
             firstFlip = firstFlip < 0 ? static_cast<int>(i) : firstFlip;
@@ -173,6 +174,53 @@ TEST_F(AhiOutputTest, AProgramEndingWithoutFreeAudioLeavesAWholeWav) {
     EXPECT_GE(file.size(), 44u + 4 * 11 * 882);
     EXPECT_EQ(Get32(file, 4), file.size() - 8);
     EXPECT_EQ(Get32(file, 40), file.size() - 44);
+}
+
+struct EndCase {
+    const char *what;
+    const char *seconds;  // VELKARN_AHI_WAV_SECONDS, nullptr unset
+    uint64_t limit;       // AHIStub_SetWavLimit, 0 the format's
+    uint32 dataBytes;
+    const char *output;
+};
+
+// The offline render ends after the seconds asked, or at the file's limit with a line saying so;
+// either way the program that started playback receives the break signal, as from a Ctrl-C, and
+// the file holds exactly that much audio.
+TEST_F(AhiOutputTest, OfflineRenderEndsAfterTheSecondsAskedOrAtTheLimitAsACtrlC) {
+    const char *limitLine = "ahi.device: the WAV file reached its format's limit of 4 GiB; the render ends\n";
+    const EndCase cases[] = {
+        {"two seconds", "2", 0, 2 * 44100 * 4, ""},
+        {"the limit, in whole frames", nullptr, 44100 * 4 + 3, 44100 * 4, limitLine},
+        {"the limit before the seconds", "5", 44100 * 4, 44100 * 4, limitLine},
+        {"seconds that are no number are ignored", "2s", 1000, 1000,
+         "ahi.device: VELKARN_AHI_WAV_SECONDS=2s is not a whole number of seconds; ignored\n"
+         "ahi.device: the WAV file reached its format's limit of 4 GiB; the render ends\n"},
+    };
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        velkarn_test::TempDir dir;
+        std::string wav = dir / "end.wav";
+        velkarn_test::ChildResult child = velkarn_test::RunInChild([&] {
+            setenv("VELKARN_AHI_WAV", wav.c_str(), 1);
+            if (c.seconds) setenv("VELKARN_AHI_WAV_SECONDS", c.seconds, 1);
+            AHIStub_SetWavLimit(c.limit);
+            signaller.signalAt = UINT64_MAX;
+            AHIAudioCtrl *ctrl = Alloc(1, 0, &hook, 0x320000);
+            if (!ctrl || AHI->AHI_ControlAudio(ctrl, AHIC_Play, uintptr_t{1}, TAG_END) != AHIE_OK) return 2;
+            if (IExec->Wait(SIGBREAKF_CTRL_C) != SIGBREAKF_CTRL_C) return 3;
+            AHI->AHI_ControlAudio(ctrl, AHIC_Play, uintptr_t{0}, TAG_END);
+            AHI->AHI_FreeAudio(ctrl);
+            return AHIStub_ViolationCount() == 0 ? 0 : 4;
+        });
+        ASSERT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_EQ(child.output, c.output);
+        std::string file;
+        ASSERT_TRUE(velkarn_test::ReadFile(wav, &file));
+        EXPECT_EQ(file.size(), 44u + c.dataBytes);
+        EXPECT_EQ(Get32(file, 40), c.dataBytes);
+        EXPECT_EQ(Get32(file, 4), 36 + c.dataBytes);
+    }
 }
 
 TEST_F(AhiOutputTest, WithoutAnAudioDeviceThePlayerStillKeepsItsPace) {

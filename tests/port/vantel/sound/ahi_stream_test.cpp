@@ -194,7 +194,8 @@ TEST_F(AhiStream, EachEngineKeepsToTheInterfaceItObtained) {
     struct AHIIFace *players = IAHI;
     auto refused = velkarn_test::RunInChild([] { return ahi_stream_init(); });
     EXPECT_EQ(refused.exitCode, 0);
-    EXPECT_EQ(refused.output, "ERROR: Can't get AHI interface\n");
+    // A text of its own: the interface exists, the player holds it.
+    EXPECT_EQ(refused.output, "ERROR: AHI interface in use by the module player\n");
     EXPECT_EQ(ahi_stream_init(), 0);
     ahi_stream_close();
     EXPECT_EQ(IAHI, players);

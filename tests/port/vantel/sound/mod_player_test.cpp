@@ -179,6 +179,50 @@ TEST_F(ModPlayer, RowsFollowSpeedBreaksJumpsLoopsAndDelays) {
     }
 }
 
+// A loop start set in a row where an earlier channel has already moved the record's row (a break
+// or a jump to another position) is still the row the E60 sits on. Position 1 loops its row 0 once
+// back to that start and then jumps to position 0: a song that never ends.
+TEST_F(ModPlayer, LoopStartIsTheE60sRowWhateverAnEarlierChannelMoved) {
+    const std::vector<std::pair<const char *, int>> movers = {{"D00", 0xD00}, {"B01", 0xB01}};
+    for (auto [name, mover] : movers) {
+        SCOPED_TRACE(name);
+        SetUp();
+        Module m;
+        m.songLength = 2;
+        m.orders[1] = 1;
+        m.cell(0, 0, 0, 0, 0, mover >> 8, mover & 0xFF);
+        m.cell(0, 0, 1, 0, 0, 14, 0x60);
+        m.cell(1, 0, 1, 0, 0, 14, 0x61);
+        m.cell(1, 1, 0, 0, 0, 11, 0);
+        Start(m);
+        int endTick = 0;
+        EXPECT_EQ(PlayedRows(31), "1:0:0 7:1:0 13:1:0 19:1:1 25:0:0 31:1:0");
+        PlayedRows(100000, &endTick);
+        EXPECT_EQ(endTick, 0);
+        EXPECT_EQ(Record().playing, 1);
+        StopModule(nullptr);
+    }
+}
+
+// After FreeMemoryEGL the record has no patterns: a tick, even of a record still marked playing,
+// reads nothing and changes nothing.
+TEST_F(ModPlayer, ATickAfterTheModuleIsFreedDoesNothing) {
+    Start(mod_builder::Basic());
+    ahi_fake::Tick();
+    FreeMemoryEGL(&Record());
+    ahi_fake::Fake().log.clear();
+    const uint8_t tick = mod_tick;
+    const int16_t row = Record().row;
+    for (int t = 0; t < 20; t++) {
+        PlayMOD(&Record());
+        ahi_fake::Tick();
+    }
+    EXPECT_EQ(mod_tick, tick);
+    EXPECT_EQ(Record().row, row);
+    EXPECT_EQ(Record().playing, 1);
+    EXPECT_TRUE(ahi_fake::Fake().log.empty());
+}
+
 TEST_F(ModPlayer, EndSignalArrivesOnceAndLaterHookCallsDoNothing) {
     Module m;
     m.cell(0, 0, 0, 0, 0, 15, 0);  // a row a tick: the song ends on tick 64
@@ -334,7 +378,7 @@ TEST_F(ModPlayer, EffectsBetweenRows) {
         {"EC2 cuts on tick 2", 14, 0xC2, 2, at(428, 10), {"SetVol 0 0 65536 1"}, none},
         {"ED2 plays on tick 2", 14, 0xD2, 2, at(428, 10),
          {"SetFreq 0 8287 1", "SetVol 0 51200 65536 1", "SetSound 0 0 0 800 1", "SetSound 0 65535 0 0 0"}, none},
-        {"arpeggio on a silent channel sends a period", 0, 0x47, 3, at(0, 0), {}, none},
+        {"arpeggio on a channel without a period sends no rate", 0, 0x47, 3, at(0, 0), {}, none},
     };
     for (const EffectCase &c : cases) {
         SCOPED_TRACE(c.name);
