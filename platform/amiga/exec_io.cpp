@@ -9,9 +9,25 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/amiga/exec_stub.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELKARN_STUB_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELKARN_STUB_ASAN 1
+#endif
+#ifdef VELKARN_STUB_ASAN
+#include <sanitizer/asan_interface.h>
+#define VELKARN_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#else
+#define VELKARN_POISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace {
 
@@ -34,6 +50,9 @@ struct IOState {
     std::map<IORequest *, OpenDeviceRecord> openRequests;
     std::map<MsgPort *, std::deque<Message *>> queues;
     std::map<APTR, uint32> objects;  // live system objects and their types
+    // Deleted ports keep their memory, so that no new port takes the address and a read of the old
+    // one is seen (under AddressSanitizer the memory is poisoned as a free would).
+    std::set<MsgPort *> deadPorts;
     AmigaExecIOCounters counters{};
     int failObjectCountdown = 0;
     int failOpenCountdown = 0;
@@ -226,6 +245,10 @@ struct Message *ExecIFace::GetMsg(struct MsgPort *port) {
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(State().lock);
+    if (State().deadPorts.count(port)) {
+        State().counters.deadPortReads++;
+        return nullptr;
+    }
     auto it = State().queues.find(port);
     if (it == State().queues.end() || it->second.empty()) {
         return nullptr;
@@ -346,6 +369,13 @@ void ExecIFace::FreeSysObject(uint32 type, APTR object) {
     }
     if (signalBit >= 0) {
         FreeSignal(signalBit);
+    }
+    if (type == ASOT_PORT) {
+        auto *port = static_cast<MsgPort *>(object);
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.deadPorts.insert(port);
+        VELKARN_POISON(port, sizeof(MsgPort));
+        return;
     }
     free(object);
 }

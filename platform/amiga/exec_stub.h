@@ -76,6 +76,7 @@ struct AmigaExecIOCounters {
     int badDeviceCloses;    // CloseDevice of a request whose device is not open
     int signalsAllocated;   // live allocated signal bits, all tasks
     int cacheClears;        // CacheClearE calls
+    int deadPortReads;      // GetMsg on a message port that was deleted (freed memory on AmigaOS)
 };
 const struct AmigaExecIOCounters *AmigaStub_ExecIOCounters(void);
 // Fault injection: the n-th system object from now (1 = the next) is refused; 0 turns it off.

@@ -338,8 +338,7 @@ void HandleMessage(const LoopKind &kind, ESContext *record, LoopState &state, co
 // (a reopening), and with it the port and its messages. From then on the closed window's port is
 // not read again; the new window's messages come with the next pass.
 void ReadMessages(const LoopKind &kind, ESContext *record, LoopState &state) {
-    Window *const window = windowEGL;
-    MsgPort *port = window ? window->UserPort : nullptr;
+    MsgPort *port = windowEGL ? windowEGL->UserPort : nullptr;
     if (!port) {
         return;
     }
@@ -347,7 +346,8 @@ void ReadMessages(const LoopKind &kind, ESContext *record, LoopState &state) {
     if ((IExec->SetSignal(0, mask) & mask) == 0) {
         return;
     }
-    while (windowEGL == window) {
+    const uint32_t closes = gluesWindowCloses;
+    while (gluesWindowCloses == closes) {
         Message *message = IExec->GetMsg(port);
         if (!message) {
             return;

@@ -276,6 +276,8 @@ const char *const kEntryNames[] = {
 
 extern "C" {
 
+uint32_t gluesWindowCloses = 0;
+
 void CloseGluesWindow(void) {
     if (ogles_context && IOGLES2) {
         IOGLES2->aglDestroyContext(IOGLES2, ogles_context);
@@ -287,6 +289,9 @@ void CloseGluesWindow(void) {
     renderBitmap = nullptr;
     if (windowEGL && IIntuition) {
         IIntuition->CloseWindow(windowEGL);
+    }
+    if (windowEGL) {
+        gluesWindowCloses++;
     }
     windowEGL = nullptr;
     if (screenEGL && IIntuition) {

@@ -2,10 +2,15 @@
 // loops end through these, so that nothing the window opener opened outlives the program.
 #pragma once
 
+#include <cstdint>
+
 #include "port/vantel/include/vantel.h"
 
 extern "C" {
 
+// Counts the windows CloseGluesWindow has closed. A reopening may give the new window the old
+// one's address, so whether the window changed is told by this count, not by the pointer.
+extern uint32_t gluesWindowCloses;
 // Releases by which words are set, newest first: context, bitmap, window, custom screen; each
 // word is cleared. Safe to call any number of times.
 void CloseGluesWindow(void);

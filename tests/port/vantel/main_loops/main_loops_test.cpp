@@ -457,10 +457,14 @@ TEST(MainLoops, AfterAReopeningFromACallbackTheLoopGoesOnWithTheNewWindow) {
             glutKeyboardFunc(&record, ReopenOnKeyA);
             record.mouseCallback = [](ESContext *, int32_t x, int32_t y) { Say("mouse %d %d\n", x, y); };
             glutPassiveMotionFunc(&record, [](ESContext *, int32_t x, int32_t y) { Say("mouse %d %d\n", x, y); });
-            atexit([] { Say("replied after close %d\n", IntuitionStub_Counters()->repliesAfterClose); });
+            atexit([] {
+                Say("replied after close %d\n", IntuitionStub_Counters()->repliesAfterClose);
+                Say("dead port reads %d\n", AmigaStub_ExecIOCounters()->deadPortReads);
+            });
         }, glues);
         // The pointer message of pass 1 went with the old window; the new window's key comes in pass 2.
-        EXPECT_EQ("reopened 1\nkey b pass 2\nreplied after close 0\n", run.Events()) << (glues ? "GLUes" : "EGL");
+        EXPECT_EQ("reopened 1\nkey b pass 2\nreplied after close 0\ndead port reads 0\n", run.Events())
+            << (glues ? "GLUes" : "EGL");
         EXPECT_TRUE(EndsClean(run)) << run.result.output;
     }
 }
