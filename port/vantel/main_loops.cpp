@@ -19,6 +19,7 @@
 #include "port/vantel/esGlu/glu_internal.h"
 #include "port/vantel/esGlu/glu_timers.h"
 #include "port/vantel/include/vantel.h"
+#include "port/vantel/ogles2_loader.h"
 #include "port/vantel/window_layer.h"
 
 extern "C" {
@@ -100,7 +101,39 @@ float FrameDelta() {
     return delta > 0.0 ? static_cast<float>(delta) : 0.0f;
 }
 
-void Viewport(int32_t width, int32_t height) {
+// Why the loop cannot draw, in one line: the window set, or the libraries it draws through.
+void PrintNothingToDrawWith() {
+    if (!windowEGL || !ogles_context) {
+        puts("ERROR: the main loop has no window and context to draw with");
+    } else {
+        puts("ERROR: the main loop's libraries were closed (CloseAmigaResources) while it ran");
+    }
+}
+
+bool CanDraw() { return windowEGL && ogles_context && IOGLES2 && IGraphics && IIntuition; }
+
+bool QuitRequested(const LoopKind &kind) { return *kind.quit || (kind.glues && gluesRunning != 1); }
+
+[[noreturn]] void Teardown(const LoopKind &kind);
+
+// Program code may take away what the loop draws with: a reopening that failed leaves no window,
+// CloseAmigaResources gives back the interfaces the loop calls through. Checked after each piece
+// of program code, before the loop calls through an interface again. Without them the loop does
+// not go on: when the program had asked to leave, that is the ordinary end; otherwise the
+// library's fatal end. Neither calls through an interface that is gone.
+void RequireDrawing(const LoopKind &kind) {
+    if (CanDraw()) {
+        return;
+    }
+    if (QuitRequested(kind)) {
+        Teardown(kind);
+    }
+    PrintNothingToDrawWith();
+    GluesFatalEnd();
+}
+
+void Viewport(const LoopKind &kind, int32_t width, int32_t height) {
+    RequireDrawing(kind);
     IOGLES2->glViewport(IOGLES2, 0, 0, width, height);
 }
 
@@ -112,7 +145,7 @@ void FrameCallbacks(const LoopKind &kind, ESContext *record, float delta) {
         if (record->gluReshapeCallback) {
             record->gluReshapeCallback(record, eglWinWidth, eglWinHeight);
         } else {
-            Viewport(eglWinWidth, eglWinHeight);
+            Viewport(kind, eglWinWidth, eglWinHeight);
         }
         if (record->gluVisibilityCallback) record->gluVisibilityCallback(record, 1);
         return;
@@ -121,18 +154,9 @@ void FrameCallbacks(const LoopKind &kind, ESContext *record, float delta) {
     if (record->viewportCallback) {
         record->viewportCallback(record, eglWinWidth, eglWinHeight);
     } else {
-        Viewport(eglWinWidth, eglWinHeight);
+        Viewport(kind, eglWinWidth, eglWinHeight);
     }
     if (record->updateCallback) record->updateCallback(record, delta);
-}
-
-// A callback may reopen the window; when that failed there is no window to go on with, and the
-// loop ends as the library's fatal end rather than touch it.
-void RequireWindow() {
-    if (!windowEGL || !ogles_context) {
-        puts("ERROR: the main loop has no window and context to draw with");
-        GluesFatalEnd();
-    }
 }
 
 void EglTimerStep() {
@@ -147,7 +171,7 @@ void EglTimerStep() {
 // condition holds, the frame texts and the copy of the bitmap into the window.
 void FullFrame(const LoopKind &kind, ESContext *record, LoopState &state, bool runTimers, bool timed,
                bool statistics) {
-    RequireWindow();
+    RequireDrawing(kind);
     const float delta = FrameDelta();
     if (timed) {
         state.frameStart = EClockSeconds();
@@ -158,6 +182,7 @@ void FullFrame(const LoopKind &kind, ESContext *record, LoopState &state, bool r
     }
     state.seconds += delta;
     state.frames += 1;
+    RequireDrawing(kind);
     IOGLES2->glFinish(IOGLES2);
     const double frameEnd = EClockSeconds();
     // The bridge's swap runs gl4es's hooks around the library's swap, once each.
@@ -405,14 +430,29 @@ void TraceText(const LoopKind &kind, const char *text) {
     exit(0);
 }
 
+// Leaving the loop: the quit line, then the release and the ordinary end.
+void Teardown(const LoopKind &kind) {
+    if (*kind.trace) {
+        fputs(kind.quitLine, stdout);
+        printf("%ld\n", static_cast<long>(*kind.quit));
+    }
+    Release(kind);
+}
+
 [[noreturn]] void RunLoop(const LoopKind &kind, ESContext *record) {
     gettimeofday(&es_frame_time, nullptr);
     // Nothing to draw with or on is a failure, not an ordinary end: the library's fatal end, after
-    // giving back whatever part of a window set there is.
-    if ((!kind.glues && !ogles2_new_enough) || !IOGLES2) {
+    // giving back whatever part of a window set there is. The line names the cause: a library that
+    // is missing or too old, else the window and context that were never opened.
+    if (!kind.glues && !ogles2_new_enough) {
         GluesTooOldEnd();
     }
-    RequireWindow();
+    if (!CanDraw()) {
+        if (IOGLES2 || !ogles2_print_library_refusal()) {
+            PrintNothingToDrawWith();
+        }
+        GluesFatalEnd();
+    }
     esSetupWindowView(static_cast<int32_t>(eglContextWidth), static_cast<int32_t>(eglContextHeight));
     if (kind.glues) {
         gluesRunning = 1;
@@ -420,7 +460,7 @@ void TraceText(const LoopKind &kind, const char *text) {
     LoopState state{};
     for (;;) {
         ListGamePorts(record);
-        RequireWindow();
+        RequireDrawing(kind);
         state.resized = false;
         ReadMessages(kind, record, state);
         if (kind.glues) {
@@ -432,28 +472,24 @@ void TraceText(const LoopKind &kind, const char *text) {
             if (record->mouseCallback) record->mouseCallback(record, mouseX, mouseY);
             if (record->mouseCallback2) record->mouseCallback2(record, mouseX, mouseY);
         }
-        RequireWindow();
+        RequireDrawing(kind);
         if (state.resized) {
             Resize(record);
         }
         Draw(kind, record, state);
-        RequireWindow();
+        RequireDrawing(kind);
         IGraphics->WaitBOVP(&windowEGL->WScreen->ViewPort);
         if (kind.glues) {
             esGluRunTimers();
         } else {
             EglTimerStep();
         }
-        RequireWindow();
-        if (*kind.quit || (kind.glues && gluesRunning != 1)) {
+        RequireDrawing(kind);
+        if (QuitRequested(kind)) {
             break;
         }
     }
-    if (*kind.trace) {
-        fputs(kind.quitLine, stdout);
-        printf("%ld\n", static_cast<long>(*kind.quit));
-    }
-    Release(kind);
+    Teardown(kind);
 }
 
 }  // namespace

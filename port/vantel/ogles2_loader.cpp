@@ -104,10 +104,9 @@ void ogles2_open_gl4es(void **libraryHandle) {
     *libraryHandle = OGLES2Base;
 }
 
-// Asked after a refusal, so Exec is asked again: the loader keeps no pointer to the driver, and a
-// library that was too old has been closed. When both are there and new enough, what was refused
-// is the library's interface.
-void ogles2_print_refusal(void) {
+// Exec is asked again: the loader keeps no pointer to the driver, and a library that was too old
+// has been closed.
+int ogles2_print_library_refusal(void) {
     for (const NeededLibrary *needed : {&kLibrary, &kDriver}) {
         Library *library = IExec->OpenLibrary(needed->name, 0);
         const bool newEnough = library && NewEnough(library, *needed);
@@ -122,11 +121,18 @@ void ogles2_print_refusal(void) {
         }
         IExec->CloseLibrary(library);
         if (!newEnough) {
-            return;
+            return 1;
         }
     }
-    printf("ERROR: %s version %u.%u or newer is needed, with its interface \"main\" version 1\n", kLibrary.name,
-           static_cast<unsigned>(kLibrary.version), static_cast<unsigned>(kLibrary.revision));
+    return 0;
+}
+
+// When both are there and new enough, what was refused is the library's interface.
+void ogles2_print_refusal(void) {
+    if (!ogles2_print_library_refusal()) {
+        printf("ERROR: %s version %u.%u or newer is needed, with its interface \"main\" version 1\n", kLibrary.name,
+               static_cast<unsigned>(kLibrary.version), static_cast<unsigned>(kLibrary.revision));
+    }
 }
 
 void *ogles2_getproc_gl4es(const char *name) {

@@ -22,6 +22,9 @@ void ogles2_close_gl4es(void);
 // After a refusal (ogles2_new_enough 0): one line naming the library that is missing or too old
 // and the version it needs.
 void ogles2_print_refusal(void);
+// When ogles2.library or the driver under it is missing or too old: that line, and 1; 0 (nothing
+// printed) when both are there and new enough.
+int ogles2_print_library_refusal(void);
 void *glXGetProcAddress(const char *name);
 
 }  // extern "C"

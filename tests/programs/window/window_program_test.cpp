@@ -52,5 +52,40 @@ TEST(WindowProgram, AnEglProgramsFrameIsThePictureOfItsWindow) {
     }
 }
 
+// Main loops that a program starts or leaves wrongly end with a line that names the cause, and
+// never call through an interface that is gone.
+TEST(WindowProgram, MainLoopsMisusedEndWithTheirCause) {
+    struct Case {
+        const char *mistake;
+        const char *ogles2Version;  // VELKARN_OGLES2_VERSION, or null
+        int exitCode;
+        std::string output;
+    };
+    const std::string closing = "closing the resources\n";
+    const Case cases[] = {
+        {"no-window", nullptr, 20, "ERROR: the main loop has no window and context to draw with\n"},
+        {"no-window", "none", 20, "ERROR: ogles2.library version 3.3 or newer is needed, found none\n"},
+        {"no-window", "3.2", 20, "ERROR: ogles2.library version 3.3 or newer is needed, found 3.2\n"},
+        {"close", nullptr, 0, closing},
+        {"close-only", nullptr, 20,
+         closing + "ERROR: the main loop's libraries were closed (CloseAmigaResources) while it ran\n"},
+    };
+    TempDir dir;
+    const std::string script = dir / "input.txt";
+    WriteFile(script, "1 key q\n3 close\n");
+    for (const char *loop : {"egl", "glut"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(loop) + " " + c.mistake + " " + (c.ogles2Version ? c.ogles2Version : ""));
+            std::vector<std::string> env = {"VELKARN_INPUT=" + script, "VELKARN_AMIGA_ROOT=" + (dir / "amiga")};
+            if (c.ogles2Version) {
+                env.push_back(std::string("VELKARN_OGLES2_VERSION=") + c.ogles2Version);
+            }
+            ChildResult r = RunProgram(kPrograms + "/window_loop_misuse", {loop, c.mistake}, env);
+            EXPECT_EQ(c.exitCode, r.exitCode) << r.output;
+            EXPECT_EQ(c.output, r.output);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velkarn_test
