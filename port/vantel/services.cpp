@@ -76,7 +76,6 @@ LibrarySlot slots[] = {
 const int kCloseOrder[] = {7, 6, 5, 4, 3, 2, 8, 1, 0};
 static_assert(sizeof kCloseOrder / sizeof kCloseOrder[0] == sizeof slots / sizeof slots[0]);
 
-bool startTimeTaken = false;
 
 void OpenLibraries() {
     for (LibrarySlot &slot : slots) {
@@ -195,16 +194,11 @@ void CloseLibraryInterface(struct Library *base, struct Interface *interface) {
     }
 }
 
+// A start time of zero is none yet: a running system's clock is never at its epoch.
 void vantel_take_start_time(void) {
-    if (!startTimeTaken && IRuntimeTimer) {
+    if (vantel_start_time.Seconds == 0 && vantel_start_time.Microseconds == 0 && IRuntimeTimer) {
         IRuntimeTimer->GetSysTime(&vantel_start_time);
-        startTimeTaken = true;
     }
-}
-
-void vantel_forget_start_time(void) {
-    startTimeTaken = false;
-    vantel_start_time = TimeVal{0, 0};
 }
 
 void OpenAmigaResources(void) {
@@ -326,7 +320,12 @@ static FILE *OpenPlainFile(const char *path) {
     if (descriptor < 0) {
         return nullptr;
     }
-    FILE *file = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(descriptor, "rb") : nullptr;
+    // The flag only kept the opening from waiting; a system may honour it on the reads of a plain
+    // file as well, and a read that answers "try again" is no failure of the file.
+    const int flags = fcntl(descriptor, F_GETFL);
+    const bool plain = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+                       fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    FILE *file = plain ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
         close(descriptor);
     }

@@ -48,6 +48,7 @@ extern struct ConsoleIFace *IConsole;
 // GLUT's elapsed time counts from it. Taken once, through the C library's timer, by whatever
 // comes first: the first opening of timer.device or the first read of GLUT's clock, so that a
 // program that asks the time or sets a timer before it opens a window counts from then too.
+// Zero until it is taken.
 extern struct TimeVal vantel_start_time;
 
 // The last text DrawWindowText formatted.
@@ -72,8 +73,6 @@ void vantel_print_formatted(const char *format, va_list args, int lineEnd);
 char *vantel_read_text(const char *path);
 // Takes vantel_start_time now unless it was taken before.
 void vantel_take_start_time(void);
-// For tests: the next opening or clock read takes the start time anew.
-void vantel_forget_start_time(void);
 // One line of a GL string through IOGLES2 (format with one %s), "unknown" when there is none.
 void vantel_print_gl_string(const char *format, uint32 name);
 // The context's vendor, renderer, version and shading language lines, in that order.

@@ -209,7 +209,7 @@ TEST_F(GlutTimers, PacerPublishesTheFramesOfEachSecond) {
 }
 
 TEST_F(GlutTimers, GluFamilyRunsOnTheTimeSinceTheLibraryStart) {
-    vantel_forget_start_time();
+    vantel_start_time = TimeVal{0, 0};  // none taken yet: the next opening or clock read takes it
     AmigaStub_SetSysTime(5000, 0);
     vantel_take_start_time();
     AmigaStub_SetSysTime(vantel_start_time.Seconds + 100, vantel_start_time.Microseconds);
@@ -233,7 +233,7 @@ TEST_F(GlutTimers, GluFamilyRunsOnTheTimeSinceTheLibraryStart) {
 // its first read, and the window's opening of timer.device keeps that start.
 TEST_F(GlutTimers, GluClockStartsBeforeTheFirstWindow) {
     SetManualMilliseconds(0);  // sleeps are recorded, not slept
-    vantel_forget_start_time();
+    vantel_start_time = TimeVal{0, 0};  // none taken yet: the next opening or clock read takes it
     AmigaStub_SetSysTime(1700000000, 250000);  // a time of day of today's size
     EXPECT_EQ(0, glutGet(700)) << "the first read starts the clock";
     AmigaStub_SetSysTime(1700000000, 262000);

@@ -1,8 +1,13 @@
 // Opening and closing the library's AmigaOS resources, the clocks, the bitmap text and the warning
 // logger, on the stand-ins.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "platform/amiga/timer_stub.h"
 #include "port/gl4es_options/vantel_debug.h"
 #include "port/vantel/services.h"
+#include "tests/common/temp_dir.h"
 #include "tests/common/time_of_day/time_of_day.h"
 #include "tests/port/vantel/ogles2_test_library.h"
 
@@ -388,6 +394,33 @@ TEST_F(Resources, LogWarningPrintsTheTextAsItIsCutToItsBuffer) {
     LogWarning(nullptr);
     EXPECT_EQ("W/glVertexPointer not implemented on Vantel library !\nno line end" + std::string(1023, 'w'),
               testing::internal::GetCapturedStdout());
+}
+
+}  // namespace
+
+// This binary's fread acts as a system that honours O_NONBLOCK on a plain file: a stream whose
+// descriptor has the flag set reads nothing ("try again").
+extern "C" size_t __real_fread(void *buffer, size_t size, size_t count, FILE *stream);
+extern "C" size_t __wrap_fread(void *buffer, size_t size, size_t count, FILE *stream) {
+    const int flags = fcntl(fileno(stream), F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
+        errno = EAGAIN;
+        return 0;
+    }
+    return __real_fread(buffer, size, count, stream);
+}
+
+namespace {
+
+TEST(ReadText, APlainFileIsReadWholeWhereNonBlockingReadsWouldAnswerTryAgain) {
+    velkarn_test::TempDir dir;
+    const std::string path = dir / "shader.vert";
+    const std::string text = "attribute vec4 position;\nvoid main() { gl_Position = position; }\n";
+    velkarn_test::WriteFile(path, text);
+    char *read = vantel_read_text(path.c_str());
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(text, read);
+    free(read);
 }
 
 }  // namespace
