@@ -6,6 +6,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -67,20 +68,51 @@ inline X509_STORE *SharedTrustStore(const char *caFile) {
     return store;
 }
 
+// Whether the TLS library takes `groups` as a client's key exchange groups. libcurl hands the
+// list to the same library and fails the whole transfer when it is refused (a name this build does
+// not know), so it is asked beforehand, once per process and list, with a context of its own.
+inline bool TlsLibraryAcceptsGroups(const char *groups) {
+    // Never destroyed, as the stores: an answer may be asked for up to the end.
+    static auto *answers = new std::vector<std::pair<std::string, bool>>;
+    for (const auto &entry : *answers) {
+        if (entry.first == groups) {
+            return entry.second;
+        }
+    }
+    // A refusal leaves its reasons on the thread's error queue, where the next reader of the queue
+    // would take them for the reasons of its own failure.
+    ERR_set_mark();
+    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+    bool accepted = context && SSL_CTX_set1_groups_list(context, groups) == 1;
+    ERR_pop_to_mark();
+    if (!context) {
+        return false;  // no answer to keep: a later context may well be made
+    }
+    SSL_CTX_free(context);
+    answers->emplace_back(groups, accepted);
+    return accepted;
+}
+
 // The TLS library's start for a client (its configuration and its tables of algorithms) takes a
 // few milliseconds, paid by the first context of the process. libcurl makes its context inside
 // the poll in which the connection opens, so a service starts the library here, once, instead.
+// The first context is the one that asks about kKeyExchangeGroups: its answer is ready too.
 inline void StartClientLibrary() {
     static bool started;
     if (!started) {
-        SSL_CTX_free(SSL_CTX_new(TLS_client_method()));
+        TlsLibraryAcceptsGroups(kKeyExchangeGroups);
         started = true;
     }
 }
 
-// Offers the key exchange's groups in kKeyExchangeGroups's order. A TLS back-end that cannot
-// choose them leaves its own order; the request goes on either way.
-inline void PreferCheapKeyExchange(CURL *easy) { curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, kKeyExchangeGroups); }
+// Offers the key exchange's groups in `groups`'s order. Where the TLS library refuses the list,
+// or the TLS back-end cannot choose groups, the connection keeps the library's own groups; the
+// request goes on either way.
+inline void PreferCheapKeyExchange(CURL *easy, const char *groups = kKeyExchangeGroups) {
+    if (TlsLibraryAcceptsGroups(groups)) {
+        curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, groups);
+    }
+}
 
 // libcurl's hook into each new TLS context: the context verifies with the store read at start.
 inline CURLcode InstallTrustStore(CURL *, void *sslContext, void *store) {
