@@ -473,7 +473,8 @@ typedef struct MODRecord {
     uint32_t fileSize;
 } MODRecord;
 
-/* The module player. Its failures print their texts to standard error and exit with status 1. */
+/* The module player. Its failures print their texts to standard error and exit with status 1. A
+ * StartModule while a song plays (or has ended unstopped) stops that song first. */
 void StartModule(const char *path);
 int32_t StopModule(void *unused);
 void LoadMOD(const char *path, MODRecord *record);
@@ -488,7 +489,8 @@ extern const uint8_t mod_sine[32];
 
 /* The sound stream engine: one looping buffer on channel 0. A program sets the format before
  * ahi_stream_init: rate 0, 11025, 22050, 44100 or 48000 Hz (0 is 44100), channels 1 or 2, bits 8
- * or 16. */
+ * or 16. ahi_stream_init returns 1 when the stream plays, else 0 after a line; while the stream
+ * plays (until ahi_stream_close) a second start is refused. */
 extern int32_t ahi_stream_rate;     /* 0 at start */
 extern int32_t ahi_stream_channels; /* 2 at start */
 extern int32_t ahi_stream_bits;     /* 16 at start */
@@ -498,7 +500,7 @@ typedef struct AHIStreamDMA {
     int32_t submissionChunk;
     int32_t sampleBits;
     int32_t speed;
-    void *buffer;
+    void *buffer; /* null once ahi_stream_close has freed it */
 } AHIStreamDMA;
 extern AHIStreamDMA ahi_stream_dma;
 extern int32_t ahi_stream_position;

@@ -44,6 +44,9 @@ uint32 bufferSize(uint32 maxSamples, uint32 rate, uint32 mix, uint32 frameBytes)
     return static_cast<uint32>(size - size % frameBytes);
 }
 
+// From a start that succeeded to the close.
+bool streamPlaying = false;
+
 int fail(const char *text) {
     puts(text);
     return 0;
@@ -77,9 +80,13 @@ int32_t ahi_stream_read_position(void) {
 }
 
 int32_t ahi_stream_init(void) {
+    // A second start would take a second device, control and buffer and lose the first ones: the
+    // stream that plays goes on instead. What a failed start left is given back before a new one.
+    if (streamPlaying) return fail("ERROR: AHI sound stream already started");
     // Both engines would drive one interface word; the player's is not the stream's to use.
     if (mod_ahi != nullptr) return fail("ERROR: AHI interface in use by the module player");
     AHIStreamState *st = &ahi_stream_state;
+    if (st->port != nullptr) ahi_stream_close();
     st->effectType = AHIET_CHANNELINFO;
     st->hook = &ahi_stream_hookdata.hook;
     st->channelCount = 1;
@@ -152,10 +159,12 @@ int32_t ahi_stream_init(void) {
     ahi->AHI_Play(st->ctrl, AHIP_BeginChannel, (uintptr_t)0, AHIP_Freq, (uintptr_t)rate, AHIP_Vol, (uintptr_t)0x10000,
                   AHIP_Pan, (uintptr_t)0x8000, AHIP_Sound, (uintptr_t)0, AHIP_EndChannel, (uintptr_t)0, TAG_END);
     ahi->AHI_SetEffect(st, st->ctrl);
+    streamPlaying = true;
     return 1;
 }
 
 void ahi_stream_close(void) {
+    streamPlaying = false;
     AHIStreamState *st = &ahi_stream_state;
     struct AHIIFace *ahi = ahi_stream_ahi;
     if (st->ctrl != nullptr && ahi != nullptr) {
@@ -170,12 +179,15 @@ void ahi_stream_close(void) {
     if (st->buffer != nullptr) {
         IExec->FreeVec(st->buffer);
         st->buffer = nullptr;
+        ahi_stream_dma.buffer = nullptr;
     }
     if (st->ctrl != nullptr && ahi != nullptr) ahi->AHI_FreeAudio(st->ctrl);
     st->ctrl = nullptr;
     if (ahi != nullptr) {
         IExec->DropInterface(ahi);
-        if (IAHI == ahi) IAHI = nullptr;
+        // A player started since holds the published word too (the device may hand both engines
+        // the same interface): it keeps playing through its own.
+        if (IAHI == ahi) IAHI = mod_ahi;
         ahi_stream_ahi = nullptr;
     }
     if (ahi_stream_hookdata.deviceOpen == 0) {

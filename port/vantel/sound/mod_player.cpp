@@ -296,8 +296,9 @@ void CloseSoundDevice(void) {
     if (mod_ahiRequest != nullptr) IExec->DeleteIORequest(reinterpret_cast<struct IORequest *>(mod_ahiRequest));
     if (mod_ahiPort != nullptr) IExec->DeleteMsgPort(mod_ahiPort);
     if (mod_ahi != nullptr) IExec->DropInterface(mod_ahi);
-    // The stream engine may have published its own interface since; that one is not ours to drop.
-    if (IAHI == mod_ahi) IAHI = nullptr;
+    // The stream engine may hold the published word too (the device may hand both engines the
+    // same interface); the stream that still plays keeps its own in it.
+    if (IAHI == mod_ahi) IAHI = ahi_stream_ahi;
     mod_ahi = nullptr;
     mod_ahiDevice = nullptr;
     mod_ahiRequest = nullptr;
@@ -386,11 +387,17 @@ void StartModule(const char *path) {
     if (options.envyht == 1) ahi_force44100 = 1;
     if (options.audiodebug == 1) audio_debug = 1;
     if (options.ahirequest == 1) ahi_requester = 1;
+    // A new song replaces the one that plays (or has ended and not been stopped): two controls
+    // would drive the one record, and the first control, device and patterns would be lost.
+    if (modEngineActive) StopModule(nullptr);
     if (audio_debug) puts("*********Starting AHI Internal Engine for VANTEL --DEBUG--*********\n\n");
     modEngineActive = 1;
     LoadMOD(path, &mod_engine.module);
     if (audio_debug) printf("VANTEL AHI engine loading a sound MODULE named : ==> %s <==\n\n\n", path);
     OpenSoundDevice();
+    // Each song's first row plays on its first tick, as the first song's does, whatever tick the
+    // song before it ended on.
+    mod_tick = 6;
     IExec->SetSignal(0, kEndSignal);
     AllocAudio(&mod_engine.module);
 }

@@ -112,6 +112,7 @@ struct AHIAudioCtrl *AHIIFace::AHI_AllocAudio(Tag tag, ...) {
     if (state.faults.allocAudio) return nullptr;
     auto *ctrl = new ahi_fake::Ctrl{{nullptr}, tags};
     ahi_fake::live.push_back(ctrl);
+    state.liveCtrls++;
     state.ctrl = &ctrl->head;
     state.playerHook = reinterpret_cast<struct Hook *>(tags[AHIA_PlayerFunc]);
     return state.ctrl;
@@ -124,6 +125,7 @@ uint32 AHIIFace::AHI_FreeAudio(struct AHIAudioCtrl *audioCtrl) {
     if (it == live.end()) return AHIE_OK;
     delete *it;
     live.erase(it);
+    state.liveCtrls--;
     state.ctrl = live.empty() ? nullptr : &live.back()->head;
     state.playerHook = live.empty() ? nullptr : reinterpret_cast<struct Hook *>(live.back()->tags[AHIA_PlayerFunc]);
     return AHIE_OK;

@@ -37,6 +37,7 @@ struct State {
     int interfacesOut = 0;
     int devicesOpen = 0;
     int liveSounds = 0;
+    int liveCtrls = 0;
 };
 
 State &Fake();

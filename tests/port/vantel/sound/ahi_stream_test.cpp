@@ -214,6 +214,68 @@ TEST_F(AhiStream, EachEngineKeepsToTheInterfaceItObtained) {
     EXPECT_EQ(ahi_fake::Fake().interfacesOut, 0);
 }
 
+// A second start while the stream plays is refused with its own text and leaves the stream as it
+// plays; one close then gives everything back, and the program's buffer word no longer points
+// into the freed buffer. A start that failed half-way does not stand in the way of the next one.
+TEST_F(AhiStream, SecondStartIsRefusedAndOneCloseGivesAllBack) {
+    ASSERT_EQ(ahi_stream_init(), 1);
+    const APTR buffer = ahi_stream_dma.buffer;
+    struct AHIAudioCtrl *ctrl = ahi_stream_state.ctrl;
+    auto refused = velkarn_test::RunInChild([] { return ahi_stream_init(); });
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(refused.output, "ERROR: AHI sound stream already started\n");
+    ahi_fake::Fake().log.clear();
+    EXPECT_EQ(ahi_stream_init(), 0);
+    EXPECT_TRUE(ahi_fake::Fake().log.empty());
+    EXPECT_EQ(ahi_stream_dma.buffer, buffer);
+    EXPECT_EQ(ahi_stream_state.ctrl, ctrl);
+    EXPECT_EQ(ahi_fake::Fake().effect, static_cast<APTR>(&ahi_stream_state));
+    ahi_stream_close();
+    EXPECT_EQ(Held(), "ports=0 requests=0 devices=0 interfaces=0 blocks=0 audio=0 iahi=0");
+    EXPECT_EQ(ahi_stream_dma.buffer, nullptr);
+
+    ahi_fake::Fake().faults.loadSound = 0;
+    EXPECT_EQ(ahi_stream_init(), 0);
+    ahi_fake::Fake().faults.loadSound = -1;
+    ASSERT_EQ(ahi_stream_init(), 1);
+    EXPECT_EQ(ahi_fake::Fake().devicesOpen, 1);
+    EXPECT_EQ(ahi_fake::Fake().interfacesOut, 1);
+    ahi_stream_close();
+    EXPECT_EQ(Held(), "ports=0 requests=0 devices=0 interfaces=0 blocks=0 audio=0 iahi=0");
+}
+
+// The device hands both engines the same interface. Whichever engine closes first, the other goes
+// on through the published word: the song's notes still reach AHI and its stop frees its control,
+// and once both have stopped nothing is held.
+TEST_F(AhiStream, ClosingOneEngineLeavesTheOtherItsInterface) {
+    velkarn_test::TempDir dir;
+    const std::string path = dir / "song.mod";
+    ASSERT_TRUE(velkarn_test::WriteFile(path, mod_builder::Basic().bytes()));
+    for (bool streamFirst : {true, false}) {
+        SCOPED_TRACE(streamFirst ? "stream closed first" : "player stopped first");
+        SetUp();
+        ASSERT_EQ(ahi_stream_init(), 1);
+        StartModule(path.c_str());
+        ASSERT_EQ(IAHI, mod_ahi);
+        if (streamFirst) {
+            ahi_stream_close();
+            EXPECT_EQ(IAHI, mod_ahi);
+            ahi_fake::Fake().log.clear();
+            for (int t = 0; t < 7; t++) ahi_fake::Tick();
+            EXPECT_FALSE(ahi_fake::Calls("SetSound").empty()) << "the song's notes went nowhere";
+            StopModule(nullptr);
+            EXPECT_EQ(ahi_fake::Calls("FreeAudio"), Lines{"FreeAudio ok"});
+        } else {
+            StopModule(nullptr);
+            EXPECT_EQ(IAHI, ahi_stream_ahi);
+            EXPECT_NE(IAHI, nullptr);
+            ahi_stream_close();
+        }
+        EXPECT_EQ(Held(), "ports=0 requests=0 devices=0 interfaces=0 blocks=0 audio=0 iahi=0");
+        EXPECT_EQ(ahi_fake::Fake().liveSounds, 0);
+    }
+}
+
 TEST_F(AhiStream, DebugTexts) {
     auto result = velkarn_test::RunInChild([] {
         audio_debug = 1;

@@ -242,6 +242,47 @@ TEST_F(ModPlayer, EndSignalArrivesOnceAndLaterHookCallsDoNothing) {
     EXPECT_EQ(Record().row, 64);
 }
 
+// A start while a song plays, or after it ended unstopped, replaces that song: the old one stops
+// and gives its control and device back first, so one control drives the one record and the new
+// song lasts its own length; after the stop nothing is held.
+TEST_F(ModPlayer, AStartWhileASongPlaysReplacesIt) {
+    Module shortSong;
+    shortSong.cell(0, 0, 0, 0, 0, 15, 1);  // a row a tick: 64 ticks
+    for (bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "after the first song ended" : "while the first song plays");
+        SetUp();
+        Start(mod_builder::Basic());
+        for (int t = 0; t < 30; t++) ahi_fake::Tick();
+        if (endedFirst) {
+            StopModule(nullptr);
+            Start(shortSong);
+            PlayedRows(100);
+            ASSERT_EQ(Record().playing, 0);
+            ahi_fake::Fake().log.clear();
+        }
+        std::string path = dir / "next.mod";
+        ASSERT_TRUE(velkarn_test::WriteFile(path, shortSong.bytes()));
+        StartModule(path.c_str());
+        EXPECT_EQ(ahi_fake::Calls("FreeAudio"), Lines{"FreeAudio ok"});
+        EXPECT_EQ(ahi_fake::Calls("CloseDevice"), Lines{"CloseDevice"});
+        EXPECT_EQ(ahi_fake::Fake().liveCtrls, 1);
+        EXPECT_EQ(ahi_fake::Fake().devicesOpen, 1);
+        EXPECT_EQ(ahi_fake::Fake().interfacesOut, 1);
+        EXPECT_EQ(Record().songLength, 1);
+        int endTick = 0;
+        PlayedRows(1000, &endTick);
+        EXPECT_EQ(endTick, 64);
+        StopModule(nullptr);
+        EXPECT_EQ(ahi_fake::Fake().liveCtrls, 0);
+        EXPECT_EQ(ahi_fake::Fake().devicesOpen, 0);
+        EXPECT_EQ(ahi_fake::Fake().interfacesOut, 0);
+        EXPECT_EQ(ahi_fake::Fake().liveSounds, 0);
+        EXPECT_EQ(AmigaStub_ExecIOCounters()->ports, 0);
+        EXPECT_EQ(AmigaStub_ExecIOCounters()->requests, 0);
+        EXPECT_EQ(IAHI, nullptr);
+    }
+}
+
 TEST_F(ModPlayer, HookReturnsAtOnceWithoutHookControlOrRecord) {
     Start(mod_builder::Basic());
     struct AHIAudioCtrl empty = {nullptr};
