@@ -27,6 +27,8 @@
 struct vantel_options_t options = {};
 struct ExecIFace *IExec = nullptr;
 struct DOSIFace *IDOS = nullptr;
+// The stream engine is not built in: it never holds an interface here.
+struct AHIIFace *ahi_stream_ahi = nullptr;
 
 namespace {
 
