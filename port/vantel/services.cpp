@@ -76,7 +76,6 @@ LibrarySlot slots[] = {
 const int kCloseOrder[] = {7, 6, 5, 4, 3, 2, 8, 1, 0};
 static_assert(sizeof kCloseOrder / sizeof kCloseOrder[0] == sizeof slots / sizeof slots[0]);
 
-
 void OpenLibraries() {
     for (LibrarySlot &slot : slots) {
         if (*slot.base || slot.get()) {
